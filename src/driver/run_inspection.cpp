@@ -1,0 +1,63 @@
+#include "driver/run_inspection.h"
+
+#include <optional>
+#include <string>
+
+#include "driver/game_libraries.h"
+#include "image/image_range.h"
+#include "image/module_table.h"
+#include "protocol/protocol_probe.h"
+#include "protocol/protocol_version.h"
+#include "report/build_date.h"
+#include "report/build_info_report.h"
+
+namespace l2bi {
+namespace {
+
+constexpr std::uint32_t kExitCode = 0;
+
+// Everything between resolving the export and releasing the engine library.
+void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepareLoad) {
+  const MemoryView& memory = platform.Memory();
+
+  // The text is copied out of the engine library before anything is done with it.
+  const std::optional<std::uint32_t> code = ResolveJumpThunks(memory, prepareLoad);
+  const std::string protocolText = code ? FindProtocolString(memory, *code) : std::string();
+  platform.ShowConsoleTitle(protocolText);
+  const std::uint32_t version = ParseProtocolVersion(protocolText, platform.StandardOutput());
+
+  // Never released: the build path is read out of its image right up to the end.
+  const std::uint32_t core = platform.LoadGameLibrary(kCoreLibraryName);
+
+  // Looked up after Core.dll is loaded, so that the snapshot holds it. An engine missing
+  // from the loader's list leaves the record, and so the time stamp, at zero.
+  ModuleRecord engineRecord{};
+  const std::optional<std::uint32_t> listHead =
+      FindModuleListHead(memory, platform.ThreadEnvironmentBlock());
+  if (listHead) FindModuleRecord(memory, *listHead, engine, engineRecord);
+  const std::uint32_t timestamp = engineRecord.timestamp;
+  const std::string date = FormatBuildDate(timestamp);
+
+  BuildInfoReport report(platform);
+  report.Open();
+  report.WriteBuildLines(version, timestamp, date);
+  ImageRange coreRange{0, 0};
+  if (GetImageRange(memory, core, &coreRange)) {
+    report.WriteSourcePath(memory, FindSourcePathReference(memory, coreRange));
+  }
+  report.Close();
+}
+
+}  // namespace
+
+void RunInspection(Platform& platform) {
+  const std::uint32_t engine = platform.LoadGameLibrary(kEngineLibraryName);
+  if (engine != 0) {
+    const std::uint32_t prepareLoad = platform.FindExport(engine, kPrepareLoadExport);
+    if (prepareLoad != 0) InspectBuild(platform, engine, prepareLoad);
+    platform.ReleaseLibrary(engine);
+  }
+  platform.TerminateProcess(kExitCode);
+}
+
+}  // namespace l2bi

@@ -1,0 +1,60 @@
+#include "image/image_range.h"
+
+#include "image/pattern_search.h"
+
+namespace l2bi {
+namespace {
+
+constexpr std::uint16_t kDosSignature = 0x5A4D;      // "MZ"
+constexpr std::uint32_t kPeSignature = 0x00004550;   // "PE\0\0"
+constexpr std::uint32_t kDosLfanew = 0x3C;           // IMAGE_DOS_HEADER.e_lfanew
+constexpr std::uint32_t kPeSizeOfImage = 0x50;       // IMAGE_NT_HEADERS32.OptionalHeader.SizeOfImage
+
+// The backward walk reads this many bytes at a time rather than one by one.
+constexpr std::uint32_t kWalkChunk = 256;
+
+// The first byte of the zero-terminated string that holds `match`: the byte after the
+// nearest zero byte before it, or `start` when there is none. Stops early where a byte
+// cannot be read, though every byte before the match has been searched already.
+std::uint32_t StringStart(const MemoryView& memory, std::uint32_t start, std::uint32_t match) {
+  std::uint32_t begin = match;
+  std::uint8_t chunk[kWalkChunk];
+  while (begin != start) {
+    const std::uint32_t size = begin - start < kWalkChunk ? begin - start : kWalkChunk;
+    if (!ReadBytes(memory, begin - size, size, chunk)) return begin;
+    for (std::uint32_t k = size; k > 0; --k) {
+      if (chunk[k - 1] == 0) return begin;
+      --begin;
+    }
+  }
+  return begin;
+}
+
+}  // namespace
+
+bool GetImageRange(const MemoryView& memory, std::uint32_t base, ImageRange* range) {
+  if (base == 0 || range == nullptr) return false;
+  const std::optional<std::uint16_t> dosSignature = ReadU16(memory, base);
+  if (!dosSignature || *dosSignature != kDosSignature) return false;
+  const std::optional<std::uint32_t> lfanew = ReadU32(memory, base + kDosLfanew);
+  if (!lfanew) return false;
+  const std::uint32_t peHeader = base + *lfanew;  // wraps modulo 2^32
+  const std::optional<std::uint32_t> peSignature = ReadU32(memory, peHeader);
+  if (!peSignature || *peSignature != kPeSignature) return false;
+  const std::optional<std::uint32_t> sizeOfImage = ReadU32(memory, peHeader + kPeSizeOfImage);
+  if (!sizeOfImage) return false;
+  range->start = base;
+  range->end = base + *sizeOfImage - 1;
+  return true;
+}
+
+std::optional<std::uint32_t> FindSourcePathReference(const MemoryView& memory,
+                                                     const ImageRange& range) {
+  if (range.end < range.start) return std::nullopt;
+  const std::optional<std::uint32_t> match = FindPattern(
+      memory, range.start, range.end - range.start, kBuildPathPattern, kBuildPathMask);
+  if (!match) return std::nullopt;
+  return StringStart(memory, range.start, *match);
+}
+
+}  // namespace l2bi

@@ -1,0 +1,31 @@
+// Masked byte search over a range of memory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "memory/memory_view.h"
+
+namespace l2bi {
+
+// The build path's last component, "\UnTemplate.h", with its terminating zero byte: a
+// match is always the tail of a zero-terminated string.
+constexpr std::uint8_t kBuildPathPattern[] = {0x5C, 0x55, 0x6E, 0x54, 0x65, 0x6D, 0x70,
+                                              0x6C, 0x61, 0x74, 0x65, 0x2E, 0x68, 0x00};
+constexpr char kBuildPathMask[] = "xxxxxxxxxxxxxx";
+
+// Searches the range that starts at `first` and holds `distance` + 1 bytes for the first
+// place where every pattern byte under an 'x' of `mask` matches; any other mask character
+// is a wildcard, and the mask's length is the pattern's. Start offsets run from 0 while
+// they are below `distance` and the whole pattern lies in the range.
+//
+// Returns the match's address; none for a `first` of 0, a null pattern or mask, no match,
+// or a compared byte that cannot be read. The comparisons at each offset go by groups of
+// 4, 2 and 1 masked bytes, and a group that cannot be read ends the search with none: the
+// result is always that of a byte-by-byte scan in that order that stops at its first
+// unreadable group.
+std::optional<std::uint32_t> FindPattern(const MemoryView& memory, std::uint32_t first,
+                                         std::uint32_t distance, const std::uint8_t* pattern,
+                                         const char* mask);
+
+}  // namespace l2bi

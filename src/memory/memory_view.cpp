@@ -1,0 +1,56 @@
+#include "memory/memory_view.h"
+
+#include <cstring>
+
+namespace l2bi {
+
+bool ReadBytes(const MemoryView& memory, std::uint32_t address, std::uint32_t size,
+               std::uint8_t* out) {
+  while (size > 0) {
+    const ByteSpan span = memory.Readable(address);
+    if (span.size == 0) return false;
+    const std::uint32_t chunk = span.size < size ? span.size : size;
+    std::memcpy(out, span.data, chunk);
+    out += chunk;
+    size -= chunk;
+    address += chunk;  // wraps past 0xFFFFFFFF to 0
+  }
+  return true;
+}
+
+std::optional<std::uint8_t> ReadU8(const MemoryView& memory, std::uint32_t address) {
+  const ByteSpan span = memory.Readable(address);
+  if (span.size == 0) return std::nullopt;
+  return span.data[0];
+}
+
+std::optional<std::uint16_t> ReadU16(const MemoryView& memory, std::uint32_t address) {
+  std::uint8_t b[2];
+  if (!ReadBytes(memory, address, sizeof b, b)) return std::nullopt;
+  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+std::optional<std::uint32_t> ReadU32(const MemoryView& memory, std::uint32_t address) {
+  std::uint8_t b[4];
+  if (!ReadBytes(memory, address, sizeof b, b)) return std::nullopt;
+  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address) {
+  std::string text;
+  for (;;) {
+    const ByteSpan span = memory.Readable(address);
+    if (span.size == 0) return std::nullopt;
+    const void* zero = std::memchr(span.data, 0, span.size);
+    if (zero != nullptr) {
+      text.append(reinterpret_cast<const char*>(span.data),
+                  static_cast<const std::uint8_t*>(zero) - span.data);
+      return text;
+    }
+    text.append(reinterpret_cast<const char*>(span.data), span.size);
+    address += span.size;  // wraps past 0xFFFFFFFF to 0
+  }
+}
+
+}  // namespace l2bi

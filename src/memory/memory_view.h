@@ -1,0 +1,46 @@
+// Reads of another module's memory at absolute 32-bit addresses.
+//
+// Game-library and loader addresses are plain uint32_t values: only a MemoryView turns
+// them into bytes, and every read can fail. A failed read is a result the caller sees;
+// it never faults. Address sums wrap modulo 2^32 on purpose: that is how the x86 code
+// being inspected computes them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace l2bi {
+
+// Bytes that can be read from an address onward without a gap: `data` holds `size`
+// readable bytes for the addresses address .. address + size - 1. Empty when the byte
+// at the address itself cannot be read.
+struct ByteSpan {
+  const std::uint8_t* data = nullptr;
+  std::uint32_t size = 0;
+};
+
+class MemoryView {
+ public:
+  virtual ~MemoryView() = default;
+
+  // The readable bytes that start at `address`. A span never runs past the top of the
+  // address space; the bytes after it may or may not be readable (ask again there).
+  virtual ByteSpan Readable(std::uint32_t address) const = 0;
+};
+
+// Copies `size` bytes starting at `address` into `out`, crossing spans as needed.
+// False, with `out` possibly partly written, when any of the bytes cannot be read.
+bool ReadBytes(const MemoryView& memory, std::uint32_t address, std::uint32_t size,
+               std::uint8_t* out);
+
+// Little-endian values at any alignment; none when a byte cannot be read.
+std::optional<std::uint8_t> ReadU8(const MemoryView& memory, std::uint32_t address);
+std::optional<std::uint16_t> ReadU16(const MemoryView& memory, std::uint32_t address);
+std::optional<std::uint32_t> ReadU32(const MemoryView& memory, std::uint32_t address);
+
+// The bytes from `address` up to, not including, the first zero byte; none when a byte
+// before that zero cannot be read.
+std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address);
+
+}  // namespace l2bi

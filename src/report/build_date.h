@@ -1,0 +1,15 @@
+// The UTC date and time of a link time stamp, as the report shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace l2bi {
+
+// "YYYY-MM-DD hh:mm:ss" in UTC, with the hour on a 12-hour clock (00:xx shows as 12:xx)
+// and no AM or PM: always 19 bytes. The stamp counts seconds since 1970-01-01 00:00:00
+// UTC and is read as unsigned, so every value from 0 to 4294967295 has a date, the last
+// being 2106-02-07 06:28:15.
+std::string FormatBuildDate(std::uint32_t timestamp);
+
+}  // namespace l2bi

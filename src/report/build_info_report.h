@@ -1,0 +1,44 @@
+// The writer of info.txt: the protocol version, the engine's link time stamp and its date,
+// and the build path, one key=value line each, every line ending in CR LF.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "memory/memory_view.h"
+#include "platform/platform.h"
+
+namespace l2bi {
+
+constexpr wchar_t kReportFileName[] = L"info.txt";
+
+class BuildInfoReport {
+ public:
+  explicit BuildInfoReport(Platform& platform) : platform_(platform) {}
+
+  // Creates info.txt in the current directory, or empties an existing one. When it cannot
+  // be opened the report is failed: the writes and Close do nothing, and an existing file
+  // stays as it was. Nothing is ever reported.
+  void Open();
+
+  // D2AZ=<version>, BUILD_TS=<timestamp> and BUILD_DATE="<date>".
+  void WriteBuildLines(std::uint32_t version, std::uint32_t timestamp, const std::string& date);
+
+  // STR_REF="<path>", the path being the zero-terminated string at `path` in `memory`,
+  // written byte for byte; STR_REF="" when there is none.
+  void WriteSourcePath(const MemoryView& memory, std::optional<std::uint32_t> path);
+
+  // Closes the file, complete on disk. A failure is silent.
+  void Close();
+
+ private:
+  // Writes `text` with every LF turned into CR LF, the file's line end.
+  void WriteText(const std::string& text);
+
+  Platform& platform_;
+  std::unique_ptr<OutputFile> file_;
+};
+
+}  // namespace l2bi

@@ -1,0 +1,62 @@
+#include "support/loader_list.h"
+
+namespace l2bi {
+namespace {
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
+}
+
+void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<std::uint8_t>(value);
+  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+LoaderList::LoaderList(const std::vector<ModuleRecord>& records, std::uint32_t firstEntry)
+    : firstEntry_(firstEntry), ldr_(0x30, 0) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ModuleRecord& r = records[i];
+    std::vector<std::uint8_t> entry(0x48, 0xEE);  // names and other links are never read
+    Put32(entry, 0x18, r.base);
+    Put32(entry, 0x1C, r.entryPoint);
+    Put32(entry, 0x20, r.imageSize);
+    Put32(entry, 0x34, r.flags);
+    Put16(entry, 0x38, r.loadCount);
+    Put16(entry, 0x3A, r.tlsIndex);
+    Put32(entry, 0x44, r.timestamp);
+    entries_.push_back(entry);
+  }
+  SetForwardLink(-1, entries_.empty() ? kTestListHead : NodeOf(EntryAddress(0)));
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const bool last = i + 1 == entries_.size();
+    SetForwardLink(static_cast<int>(i), last ? kTestListHead : NodeOf(EntryAddress(i + 1)));
+  }
+}
+
+void LoaderList::SetForwardLink(int index, std::uint32_t node) {
+  if (index < 0) {
+    Put32(ldr_, 0x1C, node);
+  } else {
+    Put32(entries_[static_cast<std::size_t>(index)], 0x10, node);
+  }
+}
+
+void LoaderList::SetDllBase(std::size_t index, std::uint32_t base) {
+  Put32(entries_[index], 0x18, base);
+}
+
+void LoaderList::AddTo(BufferMemory& memory) const {
+  std::vector<std::uint8_t> teb(0x40, 0);
+  Put32(teb, 0x18, kTestTeb);
+  Put32(teb, 0x30, kTestPeb);
+  std::vector<std::uint8_t> peb(0x20, 0);
+  Put32(peb, 0x0C, kTestLdr);
+  memory.Add(kTestTeb, teb);
+  memory.Add(kTestPeb, peb);
+  memory.Add(kTestLdr, ldr_);
+  for (std::size_t i = 0; i < entries_.size(); ++i) memory.Add(EntryAddress(i), entries_[i]);
+}
+
+}  // namespace l2bi

@@ -1,0 +1,173 @@
+#include "driver/run_inspection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+#include "support/loader_list.h"
+#include "support/pe_image.h"
+
+namespace l2bi {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kEngine = 0x10000000;
+constexpr std::uint32_t kPrepareLoad = kEngine + 0x1000;
+constexpr std::uint32_t kText = kEngine + 0x5000;
+constexpr std::uint32_t kCore = 0x20000000;
+constexpr char kExportName[] = "?PrepareLoad@FL2ReplayManager@@AAEHXZ";
+
+const std::string kPath = "D:\\work\\src\\Inc\\UnTemplate.h";
+
+// A client as the run finds it: Engine.dll whose export jumps to code that pushes the
+// text, both libraries in the loader's list, and Core.dll's image holding the build path.
+struct Client {
+  std::string text = "Protocol 152";
+  bool exportPresent = true;
+  bool corePresent = true;
+  bool coreHoldsPath = true;
+  bool engineInLoaderList = true;
+
+  void Install(FakePlatform& platform) const {
+    platform.libraries[L"Engine.dll"] = kEngine;
+    if (exportPresent) platform.exports[{kEngine, kExportName}] = kPrepareLoad;
+    if (corePresent) platform.libraries[L"Core.dll"] = kCore;
+
+    Bytes thunk = {0xE9, 0xFB, 0x0F, 0x00, 0x00};  // jmp +0x1000
+    Bytes code(64, 0x90);                          // nop
+    code[26] = 0x68;                               // push imm32
+    for (int b = 0; b < 4; ++b) code[27 + b] = static_cast<std::uint8_t>(kText >> (8 * b));
+    Bytes text(this->text.begin(), this->text.end());
+    text.push_back(0);
+    platform.memory.Add(kPrepareLoad, thunk);
+    platform.memory.Add(kPrepareLoad + 0x1000, code);
+    platform.memory.Add(kText, text);
+
+    std::vector<ModuleRecord> modules = {{0x00400000, 0x00401000, 0x10000, 0, 0xFFFF, 0, 1}};
+    if (engineInLoaderList) modules.push_back({kEngine, kEngine + 0x100, 0x8000, 0, 1, 0, 1400000000});
+    if (corePresent) modules.push_back({kCore, kCore + 0x100, 0x3000, 0, 1, 0, 1234});
+    LoaderList(modules).AddTo(platform.memory);
+    platform.teb = kTestTeb;
+
+    Bytes image = MinimalImage(0x3000, 0x3000);
+    if (coreHoldsPath) {
+      std::copy(kPath.begin(), kPath.end(), image.begin() + 0x2000);  // the zero follows
+    }
+    platform.memory.Add(kCore, image);
+  }
+};
+
+FakePlatform& RunWith(FakePlatform& platform, const Client& client) {
+  client.Install(platform);
+  platform.Run();
+  return platform;
+}
+
+const std::string kBuildLines =
+    "D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE=\"2014-05-13 04:53:20\"\r\n";
+
+TEST(RunInspectionTest, InspectsAWholeClient) {
+  FakePlatform platform;
+  RunWith(platform, Client{});
+  EXPECT_EQ(platform.loaded, (std::vector<std::wstring>{L"Engine.dll", L"Core.dll"}));
+  EXPECT_EQ(platform.titles, std::vector<std::string>{"Protocol 152"});
+  EXPECT_EQ(platform.ConsoleOutput(), "\n\tLineage 2 Protocol Version: 152\n\n");
+  EXPECT_EQ(platform.fileBytes, kBuildLines + "STR_REF=\"" + kPath + "\"\r\n");
+  EXPECT_TRUE(platform.fileClosed);
+  EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});  // Core.dll is kept
+  EXPECT_EQ(platform.exitCode, 0u);
+}
+
+TEST(RunInspectionTest, WithoutTheEngineEndsAtOnceWithNoOutput) {
+  FakePlatform platform;
+  platform.Run();
+  EXPECT_EQ(platform.loaded, std::vector<std::wstring>{L"Engine.dll"});
+  EXPECT_TRUE(platform.titles.empty());
+  EXPECT_EQ(platform.ConsoleOutput(), "");
+  EXPECT_TRUE(platform.filesCreated.empty());
+  EXPECT_TRUE(platform.released.empty());
+  EXPECT_EQ(platform.exitCode, 0u);
+}
+
+TEST(RunInspectionTest, WithoutTheExportReleasesTheEngineOnceAndEnds) {
+  FakePlatform platform;
+  Client client;
+  client.exportPresent = false;
+  RunWith(platform, client);
+  EXPECT_EQ(platform.loaded, std::vector<std::wstring>{L"Engine.dll"});
+  EXPECT_TRUE(platform.titles.empty());
+  EXPECT_EQ(platform.ConsoleOutput(), "");
+  EXPECT_TRUE(platform.filesCreated.empty());
+  EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});
+  EXPECT_EQ(platform.exitCode, 0u);
+}
+
+TEST(RunInspectionTest, ShowsTheWholeTextAsTitleAndReadsOnlyItsDigits) {
+  const struct {
+    std::string text;
+    std::string console;
+    std::string version;
+  } cases[] = {
+      {"Release 412 (build 7)", "\n\tLineage 2 Protocol Version: 4127\n\n", "4127"},
+      {"label", "", "0"},
+      {"", "", "0"},
+      {"r12 b345 c678901", "", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakePlatform platform;
+    Client client;
+    client.text = c.text;
+    RunWith(platform, client);
+    EXPECT_EQ(platform.titles, std::vector<std::string>{c.text});
+    EXPECT_EQ(platform.ConsoleOutput(), c.console);
+    EXPECT_EQ(platform.fileBytes.substr(0, platform.fileBytes.find('\r')), "D2AZ=" + c.version);
+    EXPECT_EQ(platform.exitCode, 0u);
+  }
+}
+
+TEST(RunInspectionTest, LeavesGapsForWhatTheCoreLibraryLacks) {
+  {
+    SCOPED_TRACE("no Core.dll: three lines");
+    FakePlatform platform;
+    Client client;
+    client.corePresent = false;
+    RunWith(platform, client);
+    EXPECT_EQ(platform.fileBytes, kBuildLines);
+    EXPECT_EQ(platform.exitCode, 0u);
+  }
+  {
+    SCOPED_TRACE("no build path: an empty value");
+    FakePlatform platform;
+    Client client;
+    client.coreHoldsPath = false;
+    RunWith(platform, client);
+    EXPECT_EQ(platform.fileBytes, kBuildLines + "STR_REF=\"\"\r\n");
+  }
+}
+
+TEST(RunInspectionTest, AnEngineMissingFromTheLoaderListGivesTimeStampZero) {
+  FakePlatform platform;
+  Client client;
+  client.engineInLoaderList = false;
+  RunWith(platform, client);
+  EXPECT_EQ(platform.fileBytes, "D2AZ=152\r\nBUILD_TS=0\r\nBUILD_DATE=\"1970-01-01 12:00:00\"\r\n"
+                                "STR_REF=\"" + kPath + "\"\r\n");
+}
+
+TEST(RunInspectionTest, AReportThatCannotBeOpenedChangesNothingElse) {
+  FakePlatform platform;
+  platform.reportFileOpens = false;
+  RunWith(platform, Client{});
+  EXPECT_EQ(platform.titles, std::vector<std::string>{"Protocol 152"});
+  EXPECT_EQ(platform.ConsoleOutput(), "\n\tLineage 2 Protocol Version: 152\n\n");
+  EXPECT_TRUE(platform.fileBytes.empty());
+  EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});
+  EXPECT_EQ(platform.exitCode, 0u);
+}
+
+}  // namespace
+}  // namespace l2bi
