@@ -1,22 +1,49 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12, and does nothing when it is all there.
+# Installs what building, testing and the demo need on Debian 12; quick when all is there.
 set -euo pipefail
 
 need=(cmake g++ make clang libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-      g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 tmux wine wine32:i386 e2fsprogs zip file)
+      g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 tmux e2fsprogs zip
+      wine wine32:i386 wine64)
 
 missing=()
 for pkg in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "missing packages: ${missing[*]}; run this as root to install them" >&2
-  exit 1
+as_root() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: $1; run this as root" >&2
+    exit 1
+  fi
+}
+
+apt_install() {
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "$@"
+}
+
+if [ ${#missing[@]} -ne 0 ]; then
+  as_root "missing packages: ${missing[*]}"
+  # wine32 comes from the i386 architecture.
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  apt_install "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-# wine32 comes from the i386 architecture.
-dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Wine runs 32-bit programs through its 32-bit loader, an i386 Linux program. A kernel
+# built without 32-bit support cannot start it; there the loader runs under qemu's user
+# mode emulation instead, slowly but faithfully.
+if ! /usr/lib/wine/wine --version > /dev/null 2>&1; then
+  as_root "this kernel cannot run i386 programs and qemu's i386 emulation is not set up"
+  dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q 'install ok installed' ||
+    apt_install qemu-user-static
+  binfmt=/proc/sys/fs/binfmt_misc
+  [ -e $binfmt/register ] || mount -t binfmt_misc binfmt_misc $binfmt
+  if [ ! -e $binfmt/qemu-i386 ]; then
+    # ELF, 32-bit, little-endian, executable or shared object, machine 3 (i386).
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+      > $binfmt/register
+  fi
+  /usr/lib/wine/wine --version > /dev/null
+fi

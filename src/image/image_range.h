@@ -22,7 +22,8 @@ bool GetImageRange(const MemoryView& memory, std::uint32_t base, ImageRange* ran
 // The address of the zero-terminated string in the image that ends with the engine's
 // "\UnTemplate.h" source file: the first match of the build-path pattern, walked back to
 // the byte after the nearest zero byte before it (or to the image's start). None when the
-// range holds no bytes, the pattern is not found, or a read on the way fails.
+// range holds no bytes or the pattern is not found, which includes a search that reached
+// memory it cannot read before it found the pattern.
 std::optional<std::uint32_t> FindSourcePathReference(const MemoryView& memory,
                                                      const ImageRange& range);
 

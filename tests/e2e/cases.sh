@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The end-to-end cases, one function each; CTest runs `cases.sh NAME` for case_NAME.
+set -u
+source "$(dirname "$0")/e2e_lib.sh"
+
+old_report='an earlier report\r\nthat must survive\r\n'
+worked_report='D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="D:\\\\work\\\\src\\\\Inc\\\\UnTemplate.h"\r\n'
+
+# No Engine.dll: the run ends at once, and an existing report stays as it was.
+case_engine_absent() {
+  new_case engine_absent
+  printf "$old_report" > "$case_dir/info.txt"
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" untouched
+  expect_no_output
+  expect_bytes "info.txt" "$case_dir/info.txt" "$old_report"
+}
+
+# An engine without the PrepareLoad export: the same.
+case_export_absent() {
+  new_case export_absent
+  put_lib engine_no_export Engine.dll
+  put_lib core_path Core.dll
+  printf "$old_report" > "$case_dir/info.txt"
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" untouched
+  expect_no_output
+  expect_bytes "info.txt" "$case_dir/info.txt" "$old_report"
+}
+
+# Two thunks, the push at +26, the path in Core.dll: the whole report, replacing a longer one.
+case_worked_example() {
+  new_case worked_example
+  put_lib engine_worked Engine.dll
+  put_lib core_path Core.dll
+  printf '%0300d\r\n' 0 > "$case_dir/info.txt"
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" "Protocol 152"
+  expect_version_line 152
+  expect_bytes "info.txt" "$case_dir/info.txt" "$worked_report"
+  expect_eq "file size" "$(stat -c %s "$case_dir/info.txt")" 105
+  expect_eq "BUILD_TS against the file header" \
+    "$(sed -n 's/^BUILD_TS=\([0-9]*\)\r$/\1/p' "$case_dir/info.txt")" \
+    "$(header_stamp "$case_dir/Engine.dll")"
+}
+
+# The push at +59 behind a push imm8 at +26; a core library without the path.
+case_push_at_59_without_path() {
+  new_case push_at_59_without_path
+  put_lib engine_push59 Engine.dll
+  put_lib core_no_path Core.dll
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" "build 2.3 / protocol 87"
+  expect_version_line 2387
+  expect_bytes "info.txt" "$case_dir/info.txt" \
+    'D2AZ=2387\r\nBUILD_TS=2147483648\r\nBUILD_DATE="2038-01-19 03:14:08"\r\nSTR_REF=""\r\n'
+}
+
+# A text without digits and no Core.dll: version 0, no line, three report lines; the
+# largest time stamp still has its date.
+case_no_digits_without_core() {
+  new_case no_digits_without_core
+  put_lib engine_label Engine.dll
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" "label"
+  expect_no_output
+  expect_bytes "info.txt" "$case_dir/info.txt" \
+    'D2AZ=0\r\nBUILD_TS=4294967295\r\nBUILD_DATE="2106-02-07 06:28:15"\r\n'
+}
+
+# Digits that overflow together; the path right after a zero byte is the file name alone.
+case_overflow_with_bare_path() {
+  new_case overflow_with_bare_path
+  put_lib engine_overflow Engine.dll
+  put_lib core_bare_path Core.dll
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" "r12 b345 c678901"
+  expect_no_output
+  expect_bytes "info.txt" "$case_dir/info.txt" \
+    'D2AZ=0\r\nBUILD_TS=1600000000\r\nBUILD_DATE="2020-09-13 12:26:40"\r\nSTR_REF="\\\\UnTemplate.h"\r\n'
+}
+
+# A byte above 0x7F between digits; a core library whose "MZ" is overwritten as it loads.
+case_high_bytes_with_broken_core() {
+  new_case high_bytes_with_broken_core
+  put_lib engine_high_bytes Engine.dll
+  put_lib core_broken_dos Core.dll
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_version_line 12
+  expect_bytes "info.txt" "$case_dir/info.txt" \
+    'D2AZ=12\r\nBUILD_TS=1000000000\r\nBUILD_DATE="2001-09-09 01:46:40"\r\n'
+}
+
+# A pushed address where nothing is mapped: an empty text; an unreadable page in the core
+# image before the path ends the search.
+case_operand_nowhere_with_hole_before_path() {
+  new_case operand_nowhere_with_hole_before_path
+  put_lib engine_nowhere Engine.dll
+  put_lib core_hole_before Core.dll
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" ""
+  expect_no_output
+  expect_bytes "info.txt" "$case_dir/info.txt" \
+    'D2AZ=0\r\nBUILD_TS=1500000000\r\nBUILD_DATE="2017-07-14 02:40:00"\r\nSTR_REF=""\r\n'
+}
+
+# An export that jumps to itself: an empty text, no hang; an unreadable page after the
+# path does not hide it.
+case_self_jump_with_hole_after_path() {
+  new_case self_jump_with_hole_after_path
+  put_lib engine_self_jump Engine.dll
+  put_lib core_hole_after Core.dll
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" ""
+  expect_no_output
+  expect_bytes "info.txt" "$case_dir/info.txt" \
+    'D2AZ=0\r\nBUILD_TS=1500000001\r\nBUILD_DATE="2017-07-14 02:40:01"\r\nSTR_REF="C:\\\\hole\\\\UnTemplate.h"\r\n'
+}
+
+# No console at all, standard output a pipe: the line still arrives, the report is whole.
+case_piped_without_console() {
+  new_case piped_without_console
+  put_lib engine_worked Engine.dll
+  put_lib core_path Core.dll
+  run_piped
+  expect_eq "exit code" "$RC" 0
+  expect_version_line 152
+  expect_bytes "info.txt" "$case_dir/info.txt" "$worked_report"
+}
+
+# An info.txt that cannot be written (immutable, since root ignores mode 0444) stays as it
+# was; the title and the console line are as usual.
+case_read_only_report() {
+  new_case read_only_report
+  put_lib engine_worked Engine.dll
+  put_lib core_path Core.dll
+  printf "$old_report" > "$case_dir/info.txt"
+  if ! chattr +i "$case_dir/info.txt" 2>/dev/null; then
+    chmod 0444 "$case_dir/info.txt"
+    if [ "$(id -u)" -eq 0 ]; then
+      echo "cannot make info.txt immutable here; skipped" >&2
+      exit 77
+    fi
+  fi
+  run_in_terminal
+  chattr -i "$case_dir/info.txt" 2>/dev/null
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" "Protocol 152"
+  expect_version_line 152
+  expect_bytes "info.txt" "$case_dir/info.txt" "$old_report"
+}
+
+# A directory named info.txt stays an empty directory.
+case_directory_named_report() {
+  new_case directory_named_report
+  put_lib engine_worked Engine.dll
+  put_lib core_path Core.dll
+  mkdir "$case_dir/info.txt"
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_version_line 152
+  [ -d "$case_dir/info.txt" ] || fail "info.txt is no longer a directory"
+  expect_eq "directory contents" "$(ls -A "$case_dir/info.txt")" ""
+}
+
+# Another program holds info.txt open with read sharing only: the report is not written.
+case_report_held_open() {
+  new_case report_held_open
+  put_lib engine_worked Engine.dll
+  put_lib core_path Core.dll
+  printf "$old_report" > "$case_dir/info.txt"
+  (cd "$case_dir" && wine "$L2BI_DLLS/holder.exe" info.txt ../out/held ../out/release \
+     < /dev/null > /dev/null 2>&1; echo $? > ../out/holder_rc) &
+  if ! wait_for_file "$out_dir/held"; then
+    fail "the holder never opened info.txt (exit code $(cat "$out_dir/holder_rc" 2>/dev/null))"
+    touch "$out_dir/release"
+    return
+  fi
+  run_in_terminal
+  touch "$out_dir/release"
+  wait
+  expect_eq "exit code" "$RC" 0
+  expect_version_line 152
+  expect_bytes "info.txt" "$case_dir/info.txt" "$old_report"
+  expect_eq "holder's exit code" "$(cat "$out_dir/holder_rc")" 0
+}
+
+run_case "$1"

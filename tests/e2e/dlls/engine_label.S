@@ -1,0 +1,13 @@
+# One thunk, then the push at +26 of a text that gives no protocol version.
+#include "engine_common.inc"
+    dll_main
+    .globl _PrepareLoadEntry
+_PrepareLoadEntry:
+    jmp_to method
+method:
+    push_at method, 26, text
+    ret
+
+    .data
+text:
+    .asciz "label"

@@ -1,0 +1,108 @@
+# Helpers for the end-to-end cases: a fresh folder per case, the real exe run under Wine
+# in a real terminal (tmux) or through a pipe, and byte-exact checks of what a user sees.
+
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+failures=0
+wait_limit=1200  # seconds; Wine is slow where 32-bit code runs under emulation
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A fresh folder holding nothing but the exe; outputs of the run go beside it.
+new_case() {
+  case_name=$1
+  case_dir=$L2BI_WORK/$case_name/system
+  out_dir=$L2BI_WORK/$case_name/out
+  chattr -i "$case_dir/info.txt" 2>/dev/null || true
+  rm -rf "${L2BI_WORK:?}/$case_name"
+  mkdir -p "$case_dir" "$out_dir"
+  cp "$L2BI_EXE" "$case_dir/l2buildinfo.exe"
+}
+
+# put_lib TEST-LIBRARY NAME: a test library under the name the client uses.
+put_lib() {
+  cp "$L2BI_DLLS/$1.dll" "$case_dir/$2"
+}
+
+wait_for_file() {
+  local file=$1 waited=0
+  while [ ! -e "$file" ]; do
+    [ $waited -ge $wait_limit ] && return 1
+    sleep 1
+    waited=$((waited + 1))
+  done
+}
+
+# Runs the exe in the case folder inside a tmux terminal, standard output to a file.
+# Sets RC, TITLE (the pane title afterwards) and STDOUT (the file).
+run_in_terminal() {
+  local socket=l2bi-$case_name-$$
+  STDOUT=$out_dir/stdout
+  rm -f "$out_dir/rc" "$out_dir/title"
+  tmux -L "$socket" -f /dev/null new-session -d -x 160 -y 40 \
+    env WINEPREFIX="$WINEPREFIX" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
+    bash "$e2e_dir/terminal_run.sh" "$case_dir" "$out_dir"
+  if ! wait_for_file "$out_dir/rc"; then
+    fail "the run did not end within $wait_limit s"
+    tmux -L "$socket" kill-server 2>/dev/null
+    return
+  fi
+  RC=$(cat "$out_dir/rc")
+  TITLE=$(cat "$out_dir/title")
+  tmux -L "$socket" kill-server 2>/dev/null || true
+}
+
+# Runs the exe with no console at all: no terminal, standard output into a pipe.
+run_piped() {
+  STDOUT=$out_dir/stdout
+  (cd "$case_dir" && setsid wine l2buildinfo.exe < /dev/null 2> "$out_dir/stderr" | cat > "$STDOUT"
+   echo "${PIPESTATUS[0]}" > "$out_dir/rc")
+  RC=$(cat "$out_dir/rc")
+}
+
+expect_eq() {
+  [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
+}
+
+# expect_bytes WHAT FILE PRINTF-TEXT: the file holds exactly these bytes.
+expect_bytes() {
+  local expected=$out_dir/expected
+  printf "$3" > "$expected"
+  if [ ! -f "$2" ]; then
+    fail "$1: $2 does not exist"
+  elif ! cmp -s "$2" "$expected"; then
+    fail "$1: bytes differ; got:"
+    od -c "$2" | head -20 >&2
+    echo "expected:" >&2
+    od -c "$expected" | head -20 >&2
+  fi
+}
+
+expect_no_output() {
+  [ -s "$STDOUT" ] && fail "standard output is not empty: $(od -c "$STDOUT" | head -5)"
+  return 0
+}
+
+# The console line as it reaches a file: the runtime writes standard output in text
+# mode, so each of the format's three line feeds arrives as CR LF.
+expect_version_line() {
+  expect_bytes "standard output" "$STDOUT" "\r\n\tLineage 2 Protocol Version: $1\r\n\r\n"
+}
+
+# The engine library's own TimeDateStamp, read from its file header.
+header_stamp() {
+  local lfanew
+  lfanew=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  od -An -tu4 -j$((lfanew + 8)) -N4 "$1" | tr -d ' '
+}
+
+run_case() {
+  "case_$1"
+  if [ $failures -ne 0 ]; then
+    echo "$1: $failures failed check(s)" >&2
+    exit 1
+  fi
+  echo "$1: passed"
+}

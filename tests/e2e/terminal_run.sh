@@ -1,0 +1,11 @@
+# Runs inside the tmux pane: sets a known title, runs the exe with standard output in a
+# file, then records the exit code and the pane title it left.
+case_dir=$1
+out_dir=$2
+printf '\033]2;untouched\033\\'
+sleep 0.5
+cd "$case_dir" && wine l2buildinfo.exe > "$out_dir/stdout" 2> "$out_dir/stderr"
+rc=$?
+sleep 1  # let tmux take in the title sequence
+tmux display -p '#{pane_title}' > "$out_dir/title"
+echo "$rc" > "$out_dir/rc"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The tests' own Wine prefix: made once, then its server kept running for the cases.
+set -eu
+case $1 in
+  start)
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      rm -rf "$WINEPREFIX"
+      wineboot -i
+      wineserver -w
+    fi
+    # Started apart from our output: ctest waits until every holder of its pipes is gone.
+    wineserver -p < /dev/null > /dev/null 2>&1
+    ;;
+  stop)
+    wineserver -k || true
+    ;;
+esac
