@@ -4,11 +4,11 @@ set -u
 source "$(dirname "$0")/e2e_lib.sh"
 
 old_report='an earlier report\r\nthat must survive\r\n'
-worked_report='D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="D:\\\\work\\\\src\\\\Inc\\\\UnTemplate.h"\r\n'
+worked_report='D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="D:\\work\\src\\Inc\\UnTemplate.h"\r\n'
 
-# No Engine.dll: the run ends at once, and an existing report stays as it was.
-case_engine_absent() {
-  new_case engine_absent
+# A run that ends before it shows anything: exit code 0, the title as it was, nothing on
+# standard output, and the earlier report untouched.
+run_expecting_no_output() {
   printf "$old_report" > "$case_dir/info.txt"
   run_in_terminal
   expect_eq "exit code" "$RC" 0
@@ -17,17 +17,18 @@ case_engine_absent() {
   expect_bytes "info.txt" "$case_dir/info.txt" "$old_report"
 }
 
+# No Engine.dll: the run ends at once.
+case_engine_absent() {
+  new_case engine_absent
+  run_expecting_no_output
+}
+
 # An engine without the PrepareLoad export: the same.
 case_export_absent() {
   new_case export_absent
   put_lib engine_no_export Engine.dll
   put_lib core_path Core.dll
-  printf "$old_report" > "$case_dir/info.txt"
-  run_in_terminal
-  expect_eq "exit code" "$RC" 0
-  expect_eq "title" "$TITLE" untouched
-  expect_no_output
-  expect_bytes "info.txt" "$case_dir/info.txt" "$old_report"
+  run_expecting_no_output
 }
 
 # Two thunks, the push at +26, the path in Core.dll: the whole report, replacing a longer one.
@@ -83,7 +84,7 @@ case_overflow_with_bare_path() {
   expect_eq "title" "$TITLE" "r12 b345 c678901"
   expect_no_output
   expect_bytes "info.txt" "$case_dir/info.txt" \
-    'D2AZ=0\r\nBUILD_TS=1600000000\r\nBUILD_DATE="2020-09-13 12:26:40"\r\nSTR_REF="\\\\UnTemplate.h"\r\n'
+    'D2AZ=0\r\nBUILD_TS=1600000000\r\nBUILD_DATE="2020-09-13 12:26:40"\r\nSTR_REF="\\UnTemplate.h"\r\n'
 }
 
 # A byte above 0x7F between digits; a core library whose "MZ" is overwritten as it loads.
@@ -123,7 +124,7 @@ case_self_jump_with_hole_after_path() {
   expect_eq "title" "$TITLE" ""
   expect_no_output
   expect_bytes "info.txt" "$case_dir/info.txt" \
-    'D2AZ=0\r\nBUILD_TS=1500000001\r\nBUILD_DATE="2017-07-14 02:40:01"\r\nSTR_REF="C:\\\\hole\\\\UnTemplate.h"\r\n'
+    'D2AZ=0\r\nBUILD_TS=1500000001\r\nBUILD_DATE="2017-07-14 02:40:01"\r\nSTR_REF="C:\\hole\\UnTemplate.h"\r\n'
 }
 
 # No console at all, standard output a pipe: the line still arrives, the report is whole.

@@ -4,7 +4,7 @@ case_dir=$1
 out_dir=$2
 printf '\033]2;untouched\033\\'
 sleep 0.5
-cd "$case_dir" && wine l2buildinfo.exe > "$out_dir/stdout" 2> "$out_dir/stderr"
+cd "$case_dir" && wine l2buildinfo.exe > "$out_dir/stdout"
 rc=$?
 sleep 1  # let tmux take in the title sequence
 tmux display -p '#{pane_title}' > "$out_dir/title"

@@ -8,12 +8,11 @@
 
 #include "image/pattern_search.h"
 #include "memory/buffer_memory.h"
+#include "support/bytes.h"
 #include "support/pe_image.h"
 
 namespace l2bi {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kBase = 0x10000000;
 
@@ -65,14 +64,6 @@ TEST(GetImageRangeTest, FailsOnEveryTruncatedHeader) {
   }
 }
 
-Bytes Pattern() { return Bytes(std::begin(kBuildPathPattern), std::end(kBuildPathPattern)); }
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 struct PathCase {
   const char* name;
   Bytes range;
@@ -85,12 +76,12 @@ TEST(FindSourcePathReferenceTest, WalksBackToTheStartOfTheString) {
   const Bytes first13(std::begin(kBuildPathPattern), std::end(kBuildPathPattern) - 1);
   const PathCase cases[] = {
       {"the worked case: stops after the zero at 1",
-       Concat({{0x41, 0x00, 0x43, 0x3A, 0x5C, 0x61}, Pattern(), Bytes(20, 0)}), 2,
+       Concat({{0x41, 0x00, 0x43, 0x3A, 0x5C, 0x61}, BuildPathPattern(), Bytes(20, 0)}), 2,
        "C:\\a" + tail},
-      {"a zero right before the match", Concat({{0x41, 0x00}, Pattern()}), 2, tail},
-      {"no zero before the match: the range's start", Concat({{0x41, 0x42, 0x43}, Pattern()}), 0,
+      {"a zero right before the match", Concat({{0x41, 0x00}, BuildPathPattern()}), 2, tail},
+      {"no zero before the match: the range's start", Concat({{0x41, 0x42, 0x43}, BuildPathPattern()}), 0,
        "ABC" + tail},
-      {"the match at the range's start", Pattern(), 0, tail},
+      {"the match at the range's start", BuildPathPattern(), 0, tail},
       {"a longer file name is no match",
        Concat({{0x00}, first13, {'p', 'p', 0}}),
        std::nullopt, ""},
@@ -98,9 +89,9 @@ TEST(FindSourcePathReferenceTest, WalksBackToTheStartOfTheString) {
        Concat({{0x00, 0x5C, 0x75, 0x6E, 0x74, 0x65, 0x6D, 0x70, 0x6C, 0x61, 0x74, 0x65, 0x2E, 0x68,
                 0x00}}),
        std::nullopt, ""},
-      {"the first of two", Concat({{0x00, 'D'}, Pattern(), {'E'}, Pattern()}), 1, "D" + tail},
+      {"the first of two", Concat({{0x00, 'D'}, BuildPathPattern(), {'E'}, BuildPathPattern()}), 1, "D" + tail},
       {"a path long enough to take many reads back",
-       Concat({{0x00}, Bytes(1000, 'p'), Pattern()}), 1, std::string(1000, 'p') + tail},
+       Concat({{0x00}, Bytes(1000, 'p'), BuildPathPattern()}), 1, std::string(1000, 'p') + tail},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,11 +115,11 @@ TEST(FindSourcePathReferenceTest, AnEmptyRangeReadsNothing) {
 TEST(FindSourcePathReferenceTest, AnUnreadableGapBeforeThePathHidesIt) {
   BufferMemory memory;
   ASSERT_TRUE(memory.Add(kBase, Bytes(0x1000, 0)));
-  ASSERT_TRUE(memory.Add(kBase + 0x2000, Concat({{0}, Pattern(), Bytes(0x100, 0)})));
+  ASSERT_TRUE(memory.Add(kBase + 0x2000, Concat({{0}, BuildPathPattern(), Bytes(0x100, 0)})));
   EXPECT_FALSE(FindSourcePathReference(memory, ImageRange{kBase, kBase + 0x20FF}));
   // The same path before the gap is found.
   BufferMemory before;
-  ASSERT_TRUE(before.Add(kBase, Concat({{0}, Pattern(), Bytes(0x1000, 0)})));
+  ASSERT_TRUE(before.Add(kBase, Concat({{0}, BuildPathPattern(), Bytes(0x1000, 0)})));
   EXPECT_EQ(FindSourcePathReference(before, ImageRange{kBase, kBase + 0x20FF}), kBase + 1);
 }
 

@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "memory/buffer_memory.h"
+#include "support/bytes.h"
 #include "support/reference_scan.h"
 
 namespace l2bi {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr std::uint32_t kA = 0x10000000;
-
-Bytes Pattern() { return Bytes(std::begin(kBuildPathPattern), std::end(kBuildPathPattern)); }
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 struct SearchCase {
   const char* name;
@@ -33,7 +24,7 @@ struct SearchCase {
 };
 
 TEST(FindPatternTest, FindsTheFirstMaskedMatchInsideTheRange) {
-  const Bytes buildPath = Pattern();
+  const Bytes buildPath = BuildPathPattern();
   const Bytes first13(buildPath.begin(), buildPath.end() - 1);
   const SearchCase cases[] = {
       {"a wildcard stands for any byte", {0x00, 0x11, 0x22, 0x99, 0x44, 0x55, 0x66},
@@ -74,8 +65,8 @@ TEST(FindPatternTest, FindsTheFirstMaskedMatchInsideTheRange) {
 
 TEST(FindPatternTest, MissingInputGivesNone) {
   BufferMemory memory;
-  ASSERT_TRUE(memory.Add(0, Pattern()));
-  ASSERT_TRUE(memory.Add(kA, Pattern()));
+  ASSERT_TRUE(memory.Add(0, BuildPathPattern()));
+  ASSERT_TRUE(memory.Add(kA, BuildPathPattern()));
   EXPECT_FALSE(FindPattern(memory, 0, 13, kBuildPathPattern, kBuildPathMask));
   EXPECT_FALSE(FindPattern(memory, kA, 13, nullptr, kBuildPathMask));
   EXPECT_FALSE(FindPattern(memory, kA, 13, kBuildPathPattern, nullptr));
@@ -86,8 +77,8 @@ TEST(FindPatternTest, AnUnreadableByteEndsTheSearch) {
   // A path behind a gap is never reached; one in front of it is found; a range that ends
   // in unreadable memory gives none once a compared group reaches it.
   BufferMemory memory;
-  ASSERT_TRUE(memory.Add(kA, Concat({Bytes(100, 0x20), Pattern(), Bytes(100, 0x20)})));
-  ASSERT_TRUE(memory.Add(kA + 0x1000, Concat({Pattern()})));
+  ASSERT_TRUE(memory.Add(kA, Concat({Bytes(100, 0x20), BuildPathPattern(), Bytes(100, 0x20)})));
+  ASSERT_TRUE(memory.Add(kA + 0x1000, Concat({BuildPathPattern()})));
   EXPECT_EQ(FindPattern(memory, kA, 0x100F, kBuildPathPattern, kBuildPathMask), kA + 100);
   EXPECT_FALSE(FindPattern(memory, kA + 101, 0x1000, kBuildPathPattern, kBuildPathMask));
   EXPECT_FALSE(FindPattern(memory, kA + 300, 0x5000, kBuildPathPattern, kBuildPathMask));
@@ -96,7 +87,7 @@ TEST(FindPatternTest, AnUnreadableByteEndsTheSearch) {
 TEST(FindPatternTest, WrapsPastTheTopOfTheAddressSpace) {
   BufferMemory memory;
   ASSERT_TRUE(memory.Add(0xFFFFFFF8, Bytes(8, 0x20)));
-  ASSERT_TRUE(memory.Add(0, Concat({{0x20, 0x20}, Pattern()})));
+  ASSERT_TRUE(memory.Add(0, Concat({{0x20, 0x20}, BuildPathPattern()})));
   EXPECT_EQ(FindPattern(memory, 0xFFFFFFF8, 23, kBuildPathPattern, kBuildPathMask), 2u);
 }
 

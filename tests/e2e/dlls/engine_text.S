@@ -1,4 +1,4 @@
-# One thunk, then the push at +26 of a text that gives no protocol version.
+# One thunk, then the push at +26 of the text PROTOCOL_TEXT, given when this is built.
 #include "engine_common.inc"
     dll_main
     .globl _PrepareLoadEntry
@@ -10,4 +10,4 @@ method:
 
     .data
 text:
-    .asciz "label"
+    .asciz PROTOCOL_TEXT
