@@ -43,5 +43,5 @@ for xml in "$results"/*.xml; do
   failed=$((failed + failures))
 done
 [ $status -ne 0 ] && [ $failed -eq 0 ] && failed=1  # a suite that did not build
-echo "all suites: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed"
 exit $status
