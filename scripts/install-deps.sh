@@ -3,7 +3,7 @@
 set -euo pipefail
 
 need=(cmake g++ make clang libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-      g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 tmux e2fsprogs zip
+      g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 tmux e2fsprogs
       wine wine32:i386 wine64)
 
 missing=()

@@ -60,10 +60,9 @@ struct Client {
   }
 };
 
-FakePlatform& RunWith(FakePlatform& platform, const Client& client) {
+void RunWith(FakePlatform& platform, const Client& client) {
   client.Install(platform);
   platform.Run();
-  return platform;
 }
 
 const std::string kBuildLines =
