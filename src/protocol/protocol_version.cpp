@@ -33,18 +33,22 @@ std::uint32_t ToVersion(const std::string& digits) {
 
 }  // namespace
 
-std::uint32_t ParseProtocolVersion(const std::string& text, std::FILE* console) {
-  const std::string digits = KeepDigits(text);
+std::optional<std::uint32_t> ReadProtocolVersion(const std::string& text) {
   try {
-    const std::uint32_t version = ToVersion(digits);
-    std::fprintf(console, "\n\tLineage 2 Protocol Version: %u\n\n", version);
-    // The run ends by terminating the process, which skips the runtime's final flush:
-    // without this, a redirected standard output would never receive the line.
-    std::fflush(console);
-    return version;
+    return ToVersion(KeepDigits(text));
   } catch (...) {
-    return 0;
+    return std::nullopt;
   }
+}
+
+std::uint32_t ParseProtocolVersion(const std::string& text, std::FILE* console) {
+  const std::optional<std::uint32_t> version = ReadProtocolVersion(text);
+  if (!version) return 0;
+  std::fprintf(console, "\n\tLineage 2 Protocol Version: %u\n\n", *version);
+  // The run ends by terminating the process, which skips the runtime's final flush:
+  // without this, a redirected standard output would never receive the line.
+  std::fflush(console);
+  return *version;
 }
 
 }  // namespace l2bi

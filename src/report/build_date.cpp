@@ -28,19 +28,27 @@ CivilDate CivilFromDays(std::int64_t days) {
   return CivilDate{year, month, day};
 }
 
-}  // namespace
-
-std::string FormatBuildDate(std::uint32_t timestamp) {
+// `pattern` takes the year, month, day, hour, minute and second, in that order.
+std::string Format(std::uint32_t timestamp, const char* pattern, bool twelveHour) {
   const std::int64_t seconds = timestamp;  // unsigned: 2^31 and above lie after 2038
   const CivilDate date = CivilFromDays(seconds / 86400);
   const unsigned secondOfDay = static_cast<unsigned>(seconds % 86400);
-  const unsigned hour = secondOfDay / 3600;
-  const unsigned hour12 = hour % 12 == 0 ? 12 : hour % 12;  // strftime's %I
+  unsigned hour = secondOfDay / 3600;
+  if (twelveHour) hour = hour % 12 == 0 ? 12 : hour % 12;  // strftime's %I
   char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u",
-                static_cast<unsigned>(date.year), date.month, date.day, hour12,
-                secondOfDay / 60 % 60, secondOfDay % 60);
+  std::snprintf(text, sizeof text, pattern, static_cast<unsigned>(date.year), date.month,
+                date.day, hour, secondOfDay / 60 % 60, secondOfDay % 60);
   return text;
+}
+
+}  // namespace
+
+std::string FormatBuildDate(std::uint32_t timestamp) {
+  return Format(timestamp, "%04u-%02u-%02u %02u:%02u:%02u", true);
+}
+
+std::string FormatIsoDate(std::uint32_t timestamp) {
+  return Format(timestamp, "%04u-%02u-%02uT%02u:%02u:%02uZ", false);
 }
 
 }  // namespace l2bi

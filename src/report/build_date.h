@@ -12,4 +12,7 @@ namespace l2bi {
 // being 2106-02-07 06:28:15.
 std::string FormatBuildDate(std::uint32_t timestamp);
 
+// The same instant in ISO 8601, UTC, on a 24-hour clock: "2014-05-13T16:53:20Z".
+std::string FormatIsoDate(std::uint32_t timestamp);
+
 }  // namespace l2bi

@@ -14,6 +14,13 @@ namespace l2bi {
 
 constexpr wchar_t kReportFileName[] = L"info.txt";
 
+// The bytes of the D2AZ, BUILD_TS and BUILD_DATE lines, each ending in CR LF.
+std::string BuildLinesText(std::uint32_t version, std::uint32_t timestamp, const std::string& date);
+
+// The bytes of the STR_REF line: the path byte for byte, or an empty value when there is
+// none. Every LF, in the path too, becomes CR LF.
+std::string SourcePathLineText(const std::optional<std::string>& path);
+
 class BuildInfoReport {
  public:
   explicit BuildInfoReport(Platform& platform) : platform_(platform) {}
@@ -34,8 +41,7 @@ class BuildInfoReport {
   void Close();
 
  private:
-  // Writes `text` with every LF turned into CR LF, the file's line end.
-  void WriteText(const std::string& text);
+  void Write(const std::string& bytes);
 
   Platform& platform_;
   std::unique_ptr<OutputFile> file_;

@@ -1,0 +1,124 @@
+#include "offline/export_lookup.h"
+
+#include <optional>
+
+namespace l2bi {
+namespace {
+
+constexpr std::uint32_t kDosLfanew = 0x3C;          // IMAGE_DOS_HEADER.e_lfanew
+constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+// From the PE signature, in IMAGE_NT_HEADERS32.
+constexpr std::uint32_t kNtSizeOfImage = 0x18 + 0x38;           // OptionalHeader.SizeOfImage
+constexpr std::uint32_t kNtNumberOfRvaAndSizes = 0x18 + 0x5C;   // OptionalHeader.NumberOfRvaAndSizes
+constexpr std::uint32_t kNtExportDirectory = 0x18 + 0x60;       // OptionalHeader.DataDirectory[0]
+
+// IMAGE_EXPORT_DIRECTORY
+constexpr std::uint32_t kExportDirectorySize = 40;
+constexpr std::uint32_t kExpNumberOfFunctions = 0x14;
+constexpr std::uint32_t kExpNumberOfNames = 0x18;
+constexpr std::uint32_t kExpAddressOfFunctions = 0x1C;
+constexpr std::uint32_t kExpAddressOfNames = 0x20;
+constexpr std::uint32_t kExpAddressOfNameOrdinals = 0x24;
+
+// `count` items of `itemSize` bytes from `rva` lie inside an image of `imageSize` bytes.
+// Subtraction only, so that no sum can overflow.
+bool InImage(std::uint32_t rva, std::uint32_t count, std::uint32_t itemSize,
+             std::uint32_t imageSize) {
+  return rva <= imageSize && count <= (imageSize - rva) / itemSize;
+}
+
+ExportLookup Malformed(std::string detail) {
+  return ExportLookup{ExportStatus::kMalformed, 0, std::move(detail)};
+}
+
+// Compares `name` with the zero-terminated string at `address` as strcmp does, reading no
+// further than one byte past the length of `name`. None when a byte cannot be read.
+std::optional<int> CompareName(const MemoryView& memory, std::uint32_t address,
+                               const std::string& name) {
+  for (std::uint32_t k = 0; k <= name.size(); ++k) {
+    const std::optional<std::uint8_t> byte = ReadU8(memory, address + k);
+    if (!byte) return std::nullopt;
+    const auto want = k < name.size() ? static_cast<std::uint8_t>(name[k]) : std::uint8_t{0};
+    if (want != *byte) return want < *byte ? -1 : 1;
+    if (want == 0) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const std::string& name) {
+  // All address sums below wrap modulo 2^32, as they would in the process.
+  const std::optional<std::uint32_t> lfanew = ReadU32(memory, imageBase + kDosLfanew);
+  if (!lfanew) return Malformed("the DOS header cannot be read");
+  const std::uint32_t nt = imageBase + *lfanew;
+  const std::optional<std::uint32_t> signature = ReadU32(memory, nt);
+  if (!signature || *signature != kPeSignature) return Malformed("no PE header");
+  const std::optional<std::uint32_t> imageSize = ReadU32(memory, nt + kNtSizeOfImage);
+  const std::optional<std::uint32_t> directories = ReadU32(memory, nt + kNtNumberOfRvaAndSizes);
+  if (!imageSize || !directories) return Malformed("the optional header cannot be read");
+  if (*directories == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
+  const std::optional<std::uint32_t> directory = ReadU32(memory, nt + kNtExportDirectory);
+  const std::optional<std::uint32_t> directorySize = ReadU32(memory, nt + kNtExportDirectory + 4);
+  if (!directory || !directorySize) return Malformed("the data directories cannot be read");
+  if (*directory == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
+  if (!InImage(*directory, 1, kExportDirectorySize, *imageSize)) {
+    return Malformed("the export directory lies outside the image");
+  }
+
+  const std::uint32_t table = imageBase + *directory;
+  const auto functionCount = ReadU32(memory, table + kExpNumberOfFunctions);
+  const auto nameCount = ReadU32(memory, table + kExpNumberOfNames);
+  const auto functions = ReadU32(memory, table + kExpAddressOfFunctions);
+  const auto names = ReadU32(memory, table + kExpAddressOfNames);
+  const auto ordinals = ReadU32(memory, table + kExpAddressOfNameOrdinals);
+  if (!functionCount || !nameCount || !functions || !names || !ordinals) {
+    return Malformed("the export directory cannot be read");
+  }
+  if (!InImage(*names, *nameCount, 4, *imageSize)) {
+    return Malformed("the export name table lies outside the image");
+  }
+  if (!InImage(*ordinals, *nameCount, 2, *imageSize)) {
+    return Malformed("the export ordinal table lies outside the image");
+  }
+  if (!InImage(*functions, *functionCount, 4, *imageSize)) {
+    return Malformed("the export address table lies outside the image");
+  }
+
+  // The names are sorted by strcmp, and the loader relies on that: a binary search, at most
+  // 32 probes whatever the count.
+  std::uint32_t low = 0;
+  std::uint32_t high = *nameCount;
+  while (low < high) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    const std::optional<std::uint32_t> nameRva = ReadU32(memory, imageBase + *names + 4 * middle);
+    if (!nameRva) return Malformed("the export name table cannot be read");
+    if (*nameRva >= *imageSize) return Malformed("an export name lies outside the image");
+    const std::optional<int> order = CompareName(memory, imageBase + *nameRva, name);
+    if (!order) return Malformed("an export name cannot be read");
+    if (*order < 0) {
+      high = middle;
+    } else if (*order > 0) {
+      low = middle + 1;
+    } else {
+      const std::optional<std::uint16_t> ordinal =
+          ReadU16(memory, imageBase + *ordinals + 2 * middle);
+      if (!ordinal) return Malformed("the export ordinal table cannot be read");
+      if (*ordinal >= *functionCount) return Malformed("an export ordinal is out of range");
+      const std::optional<std::uint32_t> rva = ReadU32(memory, imageBase + *functions + 4 * *ordinal);
+      if (!rva) return Malformed("the export address table cannot be read");
+      if (*rva == 0) return ExportLookup{ExportStatus::kNotFound, 0, "the export's address is empty"};
+      // An address inside the export directory is the text "Library.Function" instead.
+      if (*rva - *directory < *directorySize) {
+        const std::optional<std::string> target = ReadCString(memory, imageBase + *rva);
+        if (!target) return Malformed("the export's forwarder cannot be read");
+        return ExportLookup{ExportStatus::kForwarded, 0, *target};
+      }
+      if (*rva >= *imageSize) return Malformed("the export's address lies outside the image");
+      return ExportLookup{ExportStatus::kFound, imageBase + *rva, std::string()};
+    }
+  }
+  return ExportLookup{ExportStatus::kNotFound, 0, "no export of that name"};
+}
+
+}  // namespace l2bi
