@@ -28,6 +28,12 @@ TEST(FormatBuildDateTest, GivesTheUtcDateOnATwelveHourClock) {
   }
 }
 
+TEST(FormatIsoDateTest, GivesTheSameInstantOnATwentyFourHourClock) {
+  EXPECT_EQ(FormatIsoDate(0), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(FormatIsoDate(1400000000), "2014-05-13T16:53:20Z");
+  EXPECT_EQ(FormatIsoDate(4294967295u), "2106-02-07T06:28:15Z");
+}
+
 // Against the C library's own calendar (64-bit time_t here) and strftime.
 TEST(FormatBuildDateTest, AgreesWithGmtimeAcrossTheWholeRange) {
   for (std::uint64_t stamp = 0; stamp <= 0xFFFFFFFFu; stamp += 9999991) {
@@ -40,6 +46,8 @@ TEST(FormatBuildDateTest, AgreesWithGmtimeAcrossTheWholeRange) {
       char expected[32];
       ASSERT_EQ(std::strftime(expected, sizeof expected, "%Y-%m-%d %I:%M:%S", &tm), 19u);
       ASSERT_EQ(FormatBuildDate(s), expected) << s;
+      ASSERT_EQ(std::strftime(expected, sizeof expected, "%Y-%m-%dT%H:%M:%SZ", &tm), 20u);
+      ASSERT_EQ(FormatIsoDate(s), expected) << s;
     }
   }
 }

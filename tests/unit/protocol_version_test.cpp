@@ -56,6 +56,12 @@ TEST(ParseProtocolVersionTest, JoinsTheDigitsAndPrintsTheLine) {
     const auto [version, printed] = Parse(c.text);
     EXPECT_EQ(version, c.version);
     EXPECT_EQ(printed, c.printed);
+    // The same number without the console: none exactly where no line is printed.
+    const std::optional<std::uint32_t> read = ReadProtocolVersion(c.text);
+    EXPECT_EQ(read.has_value(), !c.printed.empty());
+    if (read) {
+      EXPECT_EQ(*read, c.version);
+    }
   }
 }
 

@@ -1,0 +1,242 @@
+#include "offline/client_scan.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "scanner/client_json.h"
+#include "support/pe_builder.h"
+
+namespace l2bi {
+namespace {
+
+const std::string kWorkedPath = "D:\\work\\src\\Inc\\UnTemplate.h";
+const std::string kNotFoundHint =
+    "protocol text not found in Engine.dll: its code may be packed or protected; "
+    "l2buildinfo.exe, run in the client folder, reads it after the client's own start-up code "
+    "has run";
+
+ClientFacts Scan(const Bytes& engine, const Bytes* core) {
+  const LibraryBytes engineBytes{"Engine.dll", engine.data(), engine.size(), ""};
+  if (core == nullptr) return ScanClient(engineBytes, nullptr);
+  const LibraryBytes coreBytes{"Core.dll", core->data(), core->size(), ""};
+  return ScanClient(engineBytes, &coreBytes);
+}
+
+TEST(ScanClientTest, ReadsTheWorkedExampleAndWritesTheExesReport) {
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const Bytes core = SampleCore(kWorkedPath);
+  const ClientFacts facts = Scan(engine, &core);
+  EXPECT_EQ(facts.protocolText, "Protocol 152");
+  EXPECT_EQ(facts.protocolVersion, 152u);
+  EXPECT_EQ(facts.buildTimestamp, 1400000000u);
+  EXPECT_TRUE(facts.coreInspected);
+  EXPECT_EQ(facts.buildPath, kWorkedPath);
+  EXPECT_TRUE(facts.problems.empty());
+  // The 105 bytes of the worked example, as the exe writes them.
+  EXPECT_EQ(InfoTxtBytes(facts),
+            "D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE=\"2014-05-13 04:53:20\"\r\n"
+            "STR_REF=\"D:\\work\\src\\Inc\\UnTemplate.h\"\r\n");
+  EXPECT_EQ(InfoTxtBytes(facts)->size(), 105u);
+}
+
+TEST(ScanClientTest, ReadsLoadedImagesTheSameWayAsLaidOutFiles) {
+  // A file whose raw data sits at its RVAs gives the same facts as a packed one.
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000, true);
+  const Bytes core = SampleCore(kWorkedPath, 64, true);
+  const ClientFacts flat = Scan(engine, &core);
+  EXPECT_EQ(flat.protocolVersion, 152u);
+  EXPECT_EQ(flat.buildPath, kWorkedPath);
+}
+
+// An engine whose code at the export is `code`, with `text` in a data section; the push
+// operand is patched to the text's address by the caller where needed.
+Bytes EngineWithCode(Bytes code, const std::string& text = "Protocol 152") {
+  PeBuilder pe;
+  pe.timestamp = 1500000000;
+  const std::uint32_t textRva = pe.AddSection(".text", kScnText, std::move(code));
+  Bytes data(text.begin(), text.end());
+  data.push_back(0);
+  pe.AddSection(".rdata", kScnRdata, data);
+  pe.AddExport(kTestPrepareLoad, textRva);
+  return pe.Build();
+}
+
+TEST(ScanClientTest, ReportsEachMissingFactInPlainWords) {
+  const Bytes worked = SampleEngine("Protocol 152", 1400000000);
+  const Bytes core = SampleCore(kWorkedPath);
+  Bytes noExport = worked;
+  // Rename the export in place: '?PrepareLoad' becomes '?PrepareLoaX'.
+  const std::string name = kTestPrepareLoad;
+  for (std::size_t at = 0; at + name.size() < noExport.size(); ++at) {
+    if (std::equal(name.begin(), name.end(), noExport.begin() + static_cast<std::ptrdiff_t>(at))) {
+      noExport[at + 11] = 'X';
+    }
+  }
+  PeBuilder forwarding;
+  forwarding.AddSection(".text", kScnText, Bytes{0xC3});
+  forwarding.AddForwarder(kTestPrepareLoad, "Other.PrepareLoad");
+  Bytes bareCode(64, 0x90);  // no push at +26 or +59
+  const Bytes noPush = EngineWithCode(bareCode);
+  const Bytes noDigits = SampleEngine("label", 1400000000);
+  const Bytes overflow = SampleEngine("r12 b345 c678901", 1400000000);
+  const Bytes zero = SampleEngine("v0", 1400000000);
+  const Bytes noPath = SampleCore("");
+  const Bytes text{'h', 'e', 'l', 'l', 'o'};
+  Bytes core64 = core;
+  Put16(core64, kPeHeaderOffset + 4, 0x8664);
+
+  const struct {
+    const char* name;
+    const Bytes& engine;
+    const Bytes* core;
+    std::optional<std::string> text;
+    std::optional<std::uint32_t> version;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"engine not a library", text, &core, std::nullopt, std::nullopt,
+       {"Engine.dll: no MZ signature: not a Windows library"}},
+      {"no export", noExport, &core, std::nullopt, std::nullopt,
+       {"Engine.dll has no FL2ReplayManager::PrepareLoad export"}},
+      {"forwarded export", forwarding.Build(), &core, std::nullopt, std::nullopt,
+       {"Engine.dll forwards its FL2ReplayManager::PrepareLoad export to Other.PrepareLoad, "
+        "so its code is not in this file"}},
+      {"no push", noPush, &core, "", std::nullopt, {kNotFoundHint}},
+      {"no digits", noDigits, &core, "label", std::nullopt,
+       {"the protocol text holds no usable version number"}},
+      {"digits overflow", overflow, &core, "r12 b345 c678901", std::nullopt,
+       {"the protocol text holds no usable version number"}},
+      {"version zero", zero, &core, "v0", 0u, {}},
+      {"no core", worked, nullptr, "Protocol 152", 152u, {"no Core.dll beside Engine.dll"}},
+      {"core 64-bit", worked, &core64, "Protocol 152", 152u, {"Core.dll: 64-bit image"}},
+      {"no path", worked, &noPath, "Protocol 152", 152u,
+       {"no build path (\\UnTemplate.h) in Core.dll"}},
+      {"nothing readable", text, &text, std::nullopt, std::nullopt,
+       {"Engine.dll: no MZ signature: not a Windows library",
+        "Core.dll: no MZ signature: not a Windows library"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ClientFacts facts = Scan(c.engine, c.core);
+    EXPECT_EQ(facts.protocolText, c.text);
+    EXPECT_EQ(facts.protocolVersion, c.version);
+    EXPECT_EQ(facts.problems, c.problems);
+  }
+}
+
+TEST(ScanClientTest, InfoTxtFollowsWhatTheExeWouldWrite) {
+  const Bytes worked = SampleEngine("Protocol 152", 1400000000);
+  const Bytes noDigits = SampleEngine("label", 4294967295u);
+  const Bytes core = SampleCore(kWorkedPath);
+  const Bytes noPath = SampleCore("");
+  const Bytes oddPath = SampleCore("C:\\a \"b\"\nc\r\n\xE9\\UnTemplate.h");
+  const Bytes text{'h', 'e', 'l', 'l', 'o'};
+  const std::string lines = "D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE=\"2014-05-13 04:53:20\"\r\n";
+  const struct {
+    const char* name;
+    const Bytes& engine;
+    const Bytes* core;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"no core: three lines", worked, nullptr, lines},
+      {"core not an image: three lines", worked, &text, lines},
+      {"no path: an empty value", worked, &noPath, lines + "STR_REF=\"\"\r\n"},
+      {"path bytes as they are, LF as CR LF", worked, &oddPath,
+       lines + "STR_REF=\"C:\\a \"b\"\r\nc\r\r\n\xE9\\UnTemplate.h\"\r\n"},
+      {"no version: D2AZ=0", noDigits, nullptr,
+       "D2AZ=0\r\nBUILD_TS=4294967295\r\nBUILD_DATE=\"2106-02-07 06:28:15\"\r\n"},
+      {"engine unreadable: no report", text, &core, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InfoTxtBytes(Scan(c.engine, c.core)), c.bytes);
+  }
+}
+
+TEST(ScanClientTest, ThePathInASectionWithoutAccessIsNotFound) {
+  // The loaded page would be PAGE_NOACCESS: the search stops there, as in the process.
+  PeBuilder pe;
+  Bytes data(32, 0x41);
+  data.push_back(0);
+  const std::string path = "C:\\x\\UnTemplate.h";
+  data.insert(data.end(), path.begin(), path.end());
+  data.push_back(0);
+  pe.AddSection(".text", kScnText, Bytes{0xC3});
+  pe.AddSection(".hidden", kScnData, data);
+  const Bytes core = pe.Build();
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const ClientFacts facts = Scan(engine, &core);
+  EXPECT_TRUE(facts.coreInspected);
+  EXPECT_FALSE(facts.buildPath);
+}
+
+TEST(ScanClientFilesTest, MapsTheFilesAndNamesThemInProblems) {
+  const std::string dir = ::testing::TempDir();
+  const std::string enginePath = dir + "scan_client_engine.dll";
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  std::FILE* out = std::fopen(enginePath.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(engine.data(), 1, engine.size(), out);
+  std::fclose(out);
+
+  const ClientFacts facts = ScanClientFiles(enginePath, dir + "no_such_core.dll");
+  EXPECT_EQ(facts.protocolVersion, 152u);
+  EXPECT_EQ(facts.problems, std::vector<std::string>{
+                                "no_such_core.dll cannot be opened: No such file or directory"});
+  const ClientFacts missing = ScanClientFiles(dir + "no_such_engine.dll", "");
+  EXPECT_EQ(missing.problems,
+            (std::vector<std::string>{
+                "no_such_engine.dll cannot be opened: No such file or directory",
+                "no Core.dll beside no_such_engine.dll"}));
+  std::remove(enginePath.c_str());
+}
+
+TEST(ClientJsonLineTest, KeepsEveryMemberAndEveryByte) {
+  ClientFacts facts;
+  facts.protocolText = std::string("Prot\xE9 152\x01", 10);
+  facts.protocolVersion = 152;
+  facts.buildTimestamp = 1400000000;
+  facts.buildPath = "D:\\\xFF\\UnTemplate.h";
+  facts.problems = {"one", "two"};
+  const std::string line =
+      ClientJsonLine(ClientFiles{"/c/sys", "/c/sys/Engine.dll", "/c/sys/Core.dll"}, facts);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  const nlohmann::json json = nlohmann::json::parse(line);
+  EXPECT_EQ(json["folder"], "/c/sys");
+  EXPECT_EQ(json["engine"], "/c/sys/Engine.dll");
+  EXPECT_EQ(json["core"], "/c/sys/Core.dll");
+  EXPECT_EQ(json["protocolText"], "Prot\xC3\xA9 152\x01");  // 0xE9 is U+00E9
+  EXPECT_EQ(json["protocolVersion"], 152);
+  EXPECT_EQ(json["buildTimestamp"], 1400000000);
+  EXPECT_EQ(json["buildDate"], "2014-05-13T16:53:20Z");
+  EXPECT_EQ(json["buildPath"], "D:\\\xC3\xBF\\UnTemplate.h");
+  EXPECT_EQ(json["problems"], nlohmann::json::array({"one", "two"}));
+  // The members in their fixed order.
+  EXPECT_EQ(line.rfind("{\"folder\":", 0), 0u);
+  EXPECT_LT(line.find("\"buildDate\""), line.find("\"buildPath\""));
+}
+
+TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
+  ClientFacts facts;
+  facts.problems = {"Engine.dll: 64-bit image"};
+  const std::string line = ClientJsonLine(ClientFiles{"/c/\xFF", "/c/\xFF/Engine.dll", {}}, facts);
+  const nlohmann::json json = nlohmann::json::parse(line);
+  for (const char* member : {"core", "protocolText", "protocolVersion", "buildTimestamp",
+                             "buildDate", "buildPath"}) {
+    SCOPED_TRACE(member);
+    EXPECT_TRUE(json[member].is_null());
+  }
+  EXPECT_EQ(json["folder"], "/c/\xEF\xBF\xBD");  // U+FFFD
+  EXPECT_EQ(json.size(), 9u);
+}
+
+TEST(Latin1ToUtf8Test, MapsEachByteToTheCharacterOfItsNumber) {
+  EXPECT_EQ(Latin1ToUtf8("A"), "A");
+  EXPECT_EQ(Latin1ToUtf8(std::string("\x00\x7F", 2)), std::string("\x00\x7F", 2));
+  EXPECT_EQ(Latin1ToUtf8("\x80\xE9\xFF"), "\xC2\x80\xC3\xA9\xC3\xBF");
+}
+
+}  // namespace
+}  // namespace l2bi

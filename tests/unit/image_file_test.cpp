@@ -1,0 +1,249 @@
+#include "offline/image_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/pe_builder.h"
+
+namespace l2bi {
+namespace {
+
+std::optional<ImageFileView> Parse(const Bytes& file, ImageFileError* error = nullptr) {
+  ImageFileError ignored{};
+  return ImageFileView::Parse(file.data(), file.size(), error != nullptr ? error : &ignored);
+}
+
+// A DLL with a code section, an initialised data section with an uninitialised tail, and
+// the export section the builder adds.
+Bytes TwoSectionDll() {
+  PeBuilder pe;
+  pe.timestamp = 1400000000;
+  pe.AddSection(".text", kScnText, Bytes{0x55, 0x8B, 0xEC, 0xC3});
+  pe.AddSection(".data", kScnData | kScnRead | kScnWrite, Bytes(0x300, 0x77), 0x2800);
+  pe.AddExport("Answer", 0x1000);
+  return pe.Build();
+}
+
+TEST(ImageFileViewTest, LaysOutHeadersAndSectionsAtImageBase) {
+  const Bytes file = TwoSectionDll();
+  const std::optional<ImageFileView> view = Parse(file);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->imageBase(), 0x10000000u);
+  EXPECT_EQ(view->timestamp(), 1400000000u);
+  EXPECT_EQ(view->sizeOfImage(), 0x6000u);
+
+  EXPECT_EQ(ReadU16(*view, 0x10000000), 0x5A4D);                       // "MZ"
+  EXPECT_EQ(ReadU32(*view, 0x10000000 + kPeHeaderOffset), 0x00004550u);  // "PE\0\0"
+  EXPECT_EQ(ReadU32(*view, 0x10001000), 0xC3EC8B55u);  // .text from its raw data
+  EXPECT_EQ(ReadU8(*view, 0x10002000), 0x77);          // .data
+  EXPECT_EQ(ReadU8(*view, 0x100022FF), 0x77);
+  EXPECT_EQ(ReadU8(*view, 0x10002300), 0x00);          // past the raw data: zeros
+  EXPECT_EQ(ReadU8(*view, 0x100047FF), 0x00);          // the uninitialised tail's end
+  EXPECT_EQ(ReadU8(*view, 0x10004FFF), 0x00);          // and its page's
+}
+
+TEST(ImageFileViewTest, ReadsFailOutsideTheImageAndInGaps) {
+  PeBuilder pe;
+  pe.AddSection(".text", kScnText, Bytes(16, 0x90));
+  pe.AddSection(".hidden", kScnData, Bytes(16, 0x11));  // grants no access at all
+  pe.AddSection(".data", kScnData | kScnRead, Bytes(16, 0x22));
+  const Bytes file = pe.Build();
+  const std::optional<ImageFileView> view = Parse(file);
+  ASSERT_TRUE(view);
+  const struct {
+    std::uint32_t address;
+    bool readable;
+  } cases[] = {
+      {0x0FFFFFFF, false},  // below the image
+      {0x10000000, true},   // headers
+      {0x10000FFF, true},   // the headers' page, zeros past SizeOfHeaders
+      {0x10001000, true},   // .text
+      {0x10001FFF, true},   // .text's last page, zero-filled
+      {0x10002000, false},  // .hidden: PAGE_NOACCESS
+      {0x10002FFF, false},
+      {0x10003000, true},   // .data
+      {0x10003FFF, true},
+      {0x10004000, false},  // past SizeOfImage
+      {0xFFFFFFFF, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(ReadU8(*view, c.address).has_value(), c.readable);
+  }
+  // A read that runs from readable bytes into the hole fails as a whole.
+  std::uint8_t bytes[8];
+  EXPECT_FALSE(ReadBytes(*view, 0x10001FFC, 8, bytes));
+  EXPECT_EQ(ReadCString(*view, 0x10003000), std::string(16, '\x22'));
+}
+
+TEST(ImageFileViewTest, ZeroVirtualSizeTakesTheRawSize) {
+  PeBuilder pe;
+  pe.AddSection(".text", kScnText, Bytes(0x1800, 0x90));
+  Bytes file = pe.Build();
+  Put32(file, PeBuilder::SectionHeaderOffset(0) + 0x08, 0);  // VirtualSize
+  const std::optional<ImageFileView> view = Parse(file);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(ReadU8(*view, 0x10001000 + 0x17FF), 0x90);
+  EXPECT_EQ(ReadU8(*view, 0x10001000 + 0x1800), 0x00);  // to the end of its page
+  EXPECT_TRUE(ReadU8(*view, 0x10002FFF));
+}
+
+TEST(ImageFileViewTest, RawDataIsCutToTheVirtualSizeAndRoundedAsTheLoaderDoes) {
+  PeBuilder pe;
+  pe.AddSection(".text", kScnText, Bytes(0x200, 0x90), 0x10);
+  pe.AddSection(".data", kScnData | kScnRead, Bytes(0x200, 0x33));
+  Bytes file = pe.Build();
+  // Raw data of .data at an unaligned pointer: the loader reads from the 512-byte boundary
+  // below it.
+  const std::uint32_t header = PeBuilder::SectionHeaderOffset(1);
+  const std::uint32_t pointer = Get32(file, header + 0x14);
+  file[pointer] = 0x44;
+  Put32(file, header + 0x14, pointer + 0x20);
+  Put32(file, header + 0x10, 0x1E0);  // SizeOfRawData, still inside the file
+  const std::optional<ImageFileView> view = Parse(file);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(ReadU8(*view, 0x10002000), 0x44);
+  // .text maps a whole page of its raw data although only 0x10 bytes are its own.
+  EXPECT_EQ(ReadU8(*view, 0x10001010), 0x90);
+  EXPECT_EQ(ReadU8(*view, 0x100011FF), 0x90);
+  EXPECT_EQ(ReadU8(*view, 0x10001200), 0x00);
+}
+
+TEST(ImageFileViewTest, EachMalformedFileGivesItsOwnError) {
+  const Bytes good = TwoSectionDll();
+  const auto with = [&good](std::uint32_t at, std::uint32_t value, int width = 4) {
+    Bytes file = good;
+    if (width == 2) {
+      Put16(file, at, static_cast<std::uint16_t>(value));
+    } else {
+      Put32(file, at, value);
+    }
+    return file;
+  };
+  const std::uint32_t pe = kPeHeaderOffset;
+  const std::uint32_t lastSection = PeBuilder::SectionHeaderOffset(2);
+  const struct {
+    const char* name;
+    Bytes file;
+    ImageFileErrorKind kind;
+    const char* message;
+  } cases[] = {
+      {"empty", Bytes{}, ImageFileErrorKind::kTooShort, "too short for its headers (0 bytes)"},
+      {"text file", Bytes{'h', 'e', 'l', 'l', 'o'}, ImageFileErrorKind::kNoDosSignature,
+       "no MZ signature: not a Windows library"},
+      {"e_lfanew past the end", with(0x3C, 0x7FFFFFF0), ImageFileErrorKind::kLfanewOutsideFile,
+       "the PE header offset 0x7FFFFFF0 lies outside the file"},
+      {"no PE signature", with(pe, 0x00004551), ImageFileErrorKind::kNoPeSignature,
+       "no PE signature where the header offset points"},
+      {"AMD64 machine", with(pe + 4, 0x8664, 2), ImageFileErrorKind::k64BitImage, "64-bit image"},
+      {"PE32+ header", with(kOptionalHeaderOffset, 0x020B, 2), ImageFileErrorKind::k64BitImage,
+       "64-bit image"},
+      {"ARM machine", with(pe + 4, 0x01C4, 2), ImageFileErrorKind::kNotX86,
+       "not a 32-bit x86 image (machine 0x01C4, optional header magic 0x010B)"},
+      {"ROM optional header", with(kOptionalHeaderOffset, 0x0107, 2), ImageFileErrorKind::kNotX86,
+       "not a 32-bit x86 image (machine 0x014C, optional header magic 0x0107)"},
+      {"65535 sections", with(pe + 6, 0xFFFF, 2), ImageFileErrorKind::kSectionTableOutside,
+       "the section table (65535 sections) runs past the end of the file"},
+      {"table past SizeOfHeaders", with(kOptionalHeaderOffset + 0x3C, 0x180),
+       ImageFileErrorKind::kSectionTableOutside,
+       "the section table (3 sections) runs past the headers"},
+      {"SizeOfHeaders past the end", with(kOptionalHeaderOffset + 0x3C, 0x100000),
+       ImageFileErrorKind::kTooShort, "too short for its headers (3072 bytes)"},
+      {"raw data past the end", with(lastSection + 0x10, 0x10000),
+       ImageFileErrorKind::kSectionOutsideFile,
+       "section 3 has raw bytes at 0x00000A00+0x00010000, past the end of the file"},
+      {"raw pointer past the end", with(lastSection + 0x14, 0xFFFFFE00),
+       ImageFileErrorKind::kSectionOutsideFile,
+       "section 3 has raw bytes at 0xFFFFFE00+0x00000200, past the end of the file"},
+  };
+  ASSERT_TRUE(Parse(good));
+  ASSERT_EQ(good.size(), 3072u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageFileError error{};
+    EXPECT_FALSE(Parse(c.file, &error));
+    EXPECT_EQ(error.kind, c.kind);
+    EXPECT_EQ(error.message, c.message);
+  }
+}
+
+TEST(ImageFileViewTest, EveryCutUpToTheHeadersEndFailsCleanly) {
+  const Bytes good = TwoSectionDll();
+  ASSERT_TRUE(Parse(good));
+  // Every cut inside the headers (which hold the section table) and every cut inside the
+  // sections' raw data fails; none is taken for an image.
+  for (std::size_t length = 0; length < good.size(); ++length) {
+    SCOPED_TRACE(length);
+    const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+    ImageFileError error{};
+    EXPECT_FALSE(Parse(cut, &error));
+    EXPECT_FALSE(error.message.empty());
+    if (length >= 2 && length < kHeadersSize) {
+      EXPECT_TRUE(error.kind == ImageFileErrorKind::kTooShort ||
+                  error.kind == ImageFileErrorKind::kLfanewOutsideFile ||
+                  error.kind == ImageFileErrorKind::kSectionTableOutside);
+    }
+  }
+}
+
+TEST(ImageFileViewTest, ManySectionsCostOnlyTheirHeaders) {
+  // 65,535 sections of no size, all in the file: accepted as the loader accepts them, and
+  // laid out in time proportional to the table.
+  PeBuilder pe;
+  pe.AddSection(".text", kScnText, Bytes{0xC3});
+  Bytes file = pe.Build();
+  const std::uint32_t count = 0xFFFF;
+  const std::uint32_t headersSize = kSectionTableOffset + 40 * count;
+  file.resize(headersSize + 0x200, 0);
+  Put16(file, kPeHeaderOffset + 6, static_cast<std::uint16_t>(count));
+  Put32(file, kOptionalHeaderOffset + 0x3C, headersSize);
+  for (std::uint32_t s = 1; s < count; ++s) {
+    Put32(file, PeBuilder::SectionHeaderOffset(s) + 0x0C, 0x2000 + s);  // VirtualAddress
+    Put32(file, PeBuilder::SectionHeaderOffset(s) + 0x24, kScnRead);
+  }
+  Put32(file, PeBuilder::SectionHeaderOffset(0) + 0x14, headersSize);  // .text's raw data
+  ImageFileError error{};
+  const std::optional<ImageFileView> view = Parse(file, &error);
+  ASSERT_TRUE(view) << error.message;
+  EXPECT_TRUE(ReadU8(*view, 0x10000000));
+}
+
+TEST(ImageFileViewTest, HeadersClaimingAHugeImageStayCheap) {
+  Bytes file = TwoSectionDll();
+  Put32(file, kOptionalHeaderOffset + 0x38, 0xFFFFFFFF);  // SizeOfImage
+  Put32(file, kOptionalHeaderOffset + 0x1C, 0xFFFF0000);  // ImageBase near the top
+  Put32(file, PeBuilder::SectionHeaderOffset(1) + 0x08, 0xF0000000);  // VirtualSize
+  const std::optional<ImageFileView> view = Parse(file);
+  ASSERT_TRUE(view);
+  // The .data section's zeros reach the top of the address space and stop there.
+  EXPECT_EQ(ReadU8(*view, 0xFFFFFFFF), 0x00);
+  const ByteSpan span = view->Readable(0xFFFF2300);
+  EXPECT_GT(span.size, 0u);
+  EXPECT_LE(span.size, 0xDD00u);
+}
+
+TEST(ImageFileTest, OpensAFileAndNamesWhatIsWrong) {
+  const std::string path = ::testing::TempDir() + "image_file_test.dll";
+  const Bytes good = TwoSectionDll();
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(good.data(), 1, good.size(), out);
+  std::fclose(out);
+
+  ImageFileError error{};
+  const std::optional<ImageFile> file = ImageFile::Open(path, &error);
+  ASSERT_TRUE(file) << error.message;
+  EXPECT_EQ(ReadU32(file->view(), 0x10001000), 0xC3EC8B55u);
+  std::remove(path.c_str());
+
+  EXPECT_FALSE(ImageFile::Open(path, &error));
+  EXPECT_EQ(error.kind, ImageFileErrorKind::kCannotRead);
+  EXPECT_EQ(error.message, "cannot be opened: No such file or directory");
+  EXPECT_FALSE(ImageFile::Open(::testing::TempDir(), &error));
+  EXPECT_EQ(error.message, "is a folder, not a file");
+}
+
+}  // namespace
+}  // namespace l2bi
