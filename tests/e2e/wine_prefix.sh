@@ -9,6 +9,10 @@ case $1 in
       wineserver -w
     fi
     # Started apart from our output: ctest waits until every holder of its pipes is gone.
+    # A server left running for this prefix (a demo, an interrupted run) would make the
+    # new one refuse to start.
+    wineserver -k > /dev/null 2>&1 || true
+    wineserver -w
     wineserver -p < /dev/null > /dev/null 2>&1
     ;;
   stop)
