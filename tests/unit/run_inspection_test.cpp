@@ -118,17 +118,22 @@ TEST(RunInspectionTest, WithoutTheEngineEndsAtOnceWithNoOutput) {
   EXPECT_EQ(platform.exitCode, 0u);
 }
 
-TEST(RunInspectionTest, WithoutTheExportReleasesTheEngineOnceAndEnds) {
-  FakePlatform platform;
-  Client client;
-  client.exportPresent = false;
-  RunWith(platform, client);
+// The run loaded the engine, released it once and ended with nothing shown or written.
+void ExpectEndedAsWithoutTheExport(const FakePlatform& platform) {
   EXPECT_EQ(platform.loaded, std::vector<std::wstring>{L"Engine.dll"});
   EXPECT_TRUE(platform.titles.empty());
   EXPECT_EQ(platform.ConsoleOutput(), "");
   EXPECT_TRUE(platform.filesCreated.empty());
   EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});
   EXPECT_EQ(platform.exitCode, 0u);
+}
+
+TEST(RunInspectionTest, WithoutTheExportReleasesTheEngineOnceAndEnds) {
+  FakePlatform platform;
+  Client client;
+  client.exportPresent = false;
+  RunWith(platform, client);
+  ExpectEndedAsWithoutTheExport(platform);
 }
 
 // The export directory's offset in the built image, for changing its fields.
@@ -160,12 +165,7 @@ TEST(RunInspectionTest, AnExportTableThatCannotBeTrustedEndsTheRunAsAMissingExpo
     client.changeEngine = c.change;
     RunWith(platform, client);
     EXPECT_TRUE(platform.exportsResolved.empty());
-    EXPECT_EQ(platform.loaded, std::vector<std::wstring>{L"Engine.dll"});
-    EXPECT_TRUE(platform.titles.empty());
-    EXPECT_EQ(platform.ConsoleOutput(), "");
-    EXPECT_TRUE(platform.filesCreated.empty());
-    EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});
-    EXPECT_EQ(platform.exitCode, 0u);
+    ExpectEndedAsWithoutTheExport(platform);
   }
 }
 
