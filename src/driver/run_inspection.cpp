@@ -56,9 +56,7 @@ void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepar
 bool ExportIsSafeToResolve(const MemoryView& memory, std::uint32_t engine) {
   switch (FindExport(memory, engine, kPrepareLoadExport).status) {
     case ExportStatus::kFound:
-      return true;
-    case ExportStatus::kForwarded:
-      // The export is there; the loader resolves the forwarder in the other library.
+    case ExportStatus::kForwarded:  // there too: the loader resolves it in the other library
       return true;
     case ExportStatus::kNotFound:
     case ExportStatus::kMalformed:

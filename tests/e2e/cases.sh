@@ -49,8 +49,8 @@ case_export_name_table_outside_image() {
 }
 
 # NumberOfNames 0xFFFFFFFF over a one-name table, and 0x7FFFFFFF: a loader that counts
-# in signed numbers skips the first (its last index is -2), but probes far past the
-# table on the second.
+# in signed numbers (Wine's does) searches nothing for the first, its last index being -2,
+# but probes far past the table for the second.
 case_export_name_counts_past_table() {
   for engine in engine_name_count_max engine_name_count_huge; do
     new_case "export_name_counts_past_table_${engine#engine_name_count_}"
@@ -60,8 +60,8 @@ case_export_name_counts_past_table() {
   done
 }
 
-# The hand-written export table of the two cases above, left whole, gives the full report:
-# what ends those runs is the break alone.
+# The hand-written export table of the name table and name count cases, left whole, gives
+# the full report: what ends those runs is the break alone.
 case_hand_written_export_table() {
   new_case hand_written_export_table
   put_lib engine_export_table Engine.dll
