@@ -6,6 +6,7 @@
 #include "driver/game_libraries.h"
 #include "image/image_range.h"
 #include "image/module_table.h"
+#include "offline/export_lookup.h"
 #include "protocol/protocol_probe.h"
 #include "protocol/protocol_version.h"
 #include "report/build_date.h"
@@ -48,13 +49,31 @@ void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepar
   report.Close();
 }
 
+// The loader trusts the export table it searches, and a table that points outside the
+// image makes it fault inside GetProcAddress. So the export is looked up first with
+// checked reads of the loaded image, and the loader is asked only about an export that
+// is there.
+bool ExportIsSafeToResolve(const MemoryView& memory, std::uint32_t engine) {
+  switch (FindExport(memory, engine, kPrepareLoadExport).status) {
+    case ExportStatus::kFound:
+    case ExportStatus::kForwarded:  // there too: the loader resolves it in the other library
+      return true;
+    case ExportStatus::kNotFound:
+    case ExportStatus::kMalformed:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 void RunInspection(Platform& platform) {
   const std::uint32_t engine = platform.LoadGameLibrary(kEngineLibraryName);
   if (engine != 0) {
-    const std::uint32_t prepareLoad = platform.FindExport(engine, kPrepareLoadExport);
-    if (prepareLoad != 0) InspectBuild(platform, engine, prepareLoad);
+    if (ExportIsSafeToResolve(platform.Memory(), engine)) {
+      const std::uint32_t prepareLoad = platform.FindExport(engine, kPrepareLoadExport);
+      if (prepareLoad != 0) InspectBuild(platform, engine, prepareLoad);
+    }
     platform.ReleaseLibrary(engine);
   }
   platform.TerminateProcess(kExitCode);

@@ -7,13 +7,14 @@ old_report='an earlier report\r\nthat must survive\r\n'
 worked_report='D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="D:\\work\\src\\Inc\\UnTemplate.h"\r\n'
 
 # A run that ends before it shows anything: exit code 0, the title as it was, nothing on
-# standard output, and the earlier report untouched.
+# standard output or standard error, and the earlier report untouched.
 run_expecting_no_output() {
   printf "$old_report" > "$case_dir/info.txt"
   run_in_terminal
   expect_eq "exit code" "$RC" 0
   expect_eq "title" "$TITLE" untouched
   expect_no_output
+  expect_no_errors
   expect_bytes "info.txt" "$case_dir/info.txt" "$old_report"
 }
 
@@ -29,6 +30,49 @@ case_export_absent() {
   put_lib engine_no_export Engine.dll
   put_lib core_path Core.dll
   run_expecting_no_output
+}
+
+# Export tables that would make the loader's GetProcAddress fault as it reads them: each
+# ends the run as a missing export does, with no crash and nothing from Wine's debugger.
+case_export_directory_outside_image() {
+  new_case export_directory_outside_image
+  put_lib engine_exports_outside Engine.dll
+  put_lib core_path Core.dll
+  run_expecting_no_output
+}
+
+case_export_name_table_outside_image() {
+  new_case export_name_table_outside_image
+  put_lib engine_names_outside Engine.dll
+  put_lib core_path Core.dll
+  run_expecting_no_output
+}
+
+# NumberOfNames 0xFFFFFFFF over a one-name table, and 0x7FFFFFFF: a loader that counts
+# in signed numbers (Wine's does) searches nothing for the first, its last index being -2,
+# but probes far past the table for the second.
+case_export_name_counts_past_table() {
+  for engine in engine_name_count_max engine_name_count_huge; do
+    new_case "export_name_counts_past_table_${engine#engine_name_count_}"
+    put_lib "$engine" Engine.dll
+    put_lib core_path Core.dll
+    run_expecting_no_output
+  done
+}
+
+# The hand-written export table of the name table and name count cases, left whole, gives
+# the full report: what ends those runs is the break alone.
+case_hand_written_export_table() {
+  new_case hand_written_export_table
+  put_lib engine_export_table Engine.dll
+  put_lib core_path Core.dll
+  run_in_terminal
+  expect_eq "exit code" "$RC" 0
+  expect_eq "title" "$TITLE" "Protocol 152"
+  expect_version_line 152
+  expect_no_errors
+  expect_bytes "info.txt" "$case_dir/info.txt" \
+    'D2AZ=152\r\nBUILD_TS=1500000006\r\nBUILD_DATE="2017-07-14 02:40:06"\r\nSTR_REF="D:\\work\\src\\Inc\\UnTemplate.h"\r\n'
 }
 
 # Two thunks, the push at +26, the path in Core.dll: the whole report, replacing a longer one.

@@ -36,11 +36,13 @@ wait_for_file() {
 }
 
 # Runs the exe in the case folder inside a tmux terminal, standard output to a file.
-# Sets RC, TITLE (the pane title afterwards) and STDOUT (the file).
+# Sets RC, TITLE (the pane title afterwards), STDOUT (the file) and ERRORS (a file of the
+# text left on the pane, where standard error goes).
 run_in_terminal() {
   local socket=l2bi-$case_name-$$
   STDOUT=$out_dir/stdout
-  rm -f "$out_dir/rc" "$out_dir/title"
+  ERRORS=$out_dir/pane
+  rm -f "$out_dir/rc" "$out_dir/title" "$ERRORS"
   tmux -L "$socket" -f /dev/null new-session -d -x 160 -y 40 \
     env WINEPREFIX="$WINEPREFIX" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
     bash "$e2e_dir/terminal_run.sh" "$case_dir" "$out_dir"
@@ -55,8 +57,10 @@ run_in_terminal() {
 }
 
 # Runs the exe with no console at all: no terminal, standard output into a pipe.
+# Sets RC, STDOUT and ERRORS (standard error's file).
 run_piped() {
   STDOUT=$out_dir/stdout
+  ERRORS=$out_dir/stderr
   (cd "$case_dir" && setsid wine l2buildinfo.exe < /dev/null 2> "$out_dir/stderr" | cat > "$STDOUT"
    echo "${PIPESTATUS[0]}" > "$out_dir/rc")
   RC=$(cat "$out_dir/rc")
@@ -82,6 +86,12 @@ expect_bytes() {
 
 expect_no_output() {
   [ -s "$STDOUT" ] && fail "standard output is not empty: $(od -c "$STDOUT" | head -5)"
+  return 0
+}
+
+# Nothing on standard error: in particular no word of a fault from Wine or its debugger.
+expect_no_errors() {
+  grep -q '[^[:space:]]' "$ERRORS" && fail "standard error is not empty: $(head -c 400 "$ERRORS")"
   return 0
 }
 

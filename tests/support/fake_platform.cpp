@@ -50,6 +50,7 @@ std::uint32_t FakePlatform::LoadGameLibrary(const wchar_t* name) {
 }
 
 std::uint32_t FakePlatform::FindExport(std::uint32_t module, const char* name) {
+  exportsResolved.emplace_back(name);
   const auto found = exports.find({module, name});
   return found == exports.end() ? 0 : found->second;
 }

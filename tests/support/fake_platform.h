@@ -35,6 +35,7 @@ class FakePlatform final : public Platform {
 
   // What the run did.
   std::vector<std::wstring> loaded;
+  std::vector<std::string> exportsResolved;  // names asked of the loader
   std::vector<std::uint32_t> released;
   std::vector<std::string> titles;
   std::optional<std::uint32_t> exitCode;

@@ -2,31 +2,63 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/fake_platform.h"
 #include "support/loader_list.h"
+#include "support/pe_builder.h"
 #include "support/pe_image.h"
 
 namespace l2bi {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kEngine = 0x10000000;
 constexpr std::uint32_t kPrepareLoad = kEngine + 0x1000;
 constexpr std::uint32_t kText = kEngine + 0x5000;
 constexpr std::uint32_t kCore = 0x20000000;
 constexpr char kExportName[] = "?PrepareLoad@FL2ReplayManager@@AAEHXZ";
+constexpr char kOtherExport[] = "?PrepareSave@FL2ReplayManager@@AAEHXZ";
+
+// In the built engine image.
+constexpr std::uint32_t kExportDirectoryEntry = kOptionalHeaderOffset + 0x60;  // DataDirectory[0]
+constexpr std::uint32_t kNumberOfNames = 0x18;   // in IMAGE_EXPORT_DIRECTORY
+constexpr std::uint32_t kAddressOfNames = 0x20;  // in IMAGE_EXPORT_DIRECTORY
 
 const std::string kPath = "D:\\work\\src\\Inc\\UnTemplate.h";
+
+enum class EngineExport { kExported, kForwarded, kAbsent };
+
+// Engine.dll's image as the loader maps it: the export's thunk at +0x1000, the method it
+// jumps to at +0x2000, the text at +0x5000, and an export table after them.
+Bytes EngineImage(const std::string& protocolText, EngineExport kind) {
+  PeBuilder pe;
+  pe.imageBase = kEngine;
+  pe.flat = true;  // the file's bytes are the loaded image's
+  Bytes code(0x1040, 0xCC);                            // int3
+  const Bytes thunk = {0xE9, 0xFB, 0x0F, 0x00, 0x00};  // jmp +0x1000
+  std::copy(thunk.begin(), thunk.end(), code.begin());
+  std::fill(code.begin() + 0x1000, code.end(), 0x90);  // nop
+  code[0x1000 + 26] = 0x68;                            // push imm32
+  Put32(code, 0x1000 + 27, kText);
+  const std::uint32_t textRva = pe.AddSection(".text", kScnText, code, 0x4000);
+  Bytes text(protocolText.begin(), protocolText.end());
+  text.push_back(0);
+  pe.AddSection(".rdata", kScnRdata, text);
+  pe.AddExport(kOtherExport, textRva + 0x1030);
+  if (kind == EngineExport::kExported) pe.AddExport(kExportName, kPrepareLoad - kEngine);
+  if (kind == EngineExport::kForwarded) pe.AddForwarder(kExportName, "Other.PrepareLoad");
+  return pe.Build();
+}
 
 // A client as the run finds it: Engine.dll whose export jumps to code that pushes the
 // text, both libraries in the loader's list, and Core.dll's image holding the build path.
 struct Client {
   std::string text = "Protocol 152";
-  bool exportPresent = true;
+  bool exportPresent = true;  // the loader resolves the export
+  EngineExport exportInTable = EngineExport::kExported;
+  std::function<void(Bytes& image)> changeEngine;  // applied to the built image
   bool corePresent = true;
   bool coreHoldsPath = true;
   bool engineInLoaderList = true;
@@ -36,15 +68,9 @@ struct Client {
     if (exportPresent) platform.exports[{kEngine, kExportName}] = kPrepareLoad;
     if (corePresent) platform.libraries[L"Core.dll"] = kCore;
 
-    Bytes thunk = {0xE9, 0xFB, 0x0F, 0x00, 0x00};  // jmp +0x1000
-    Bytes code(64, 0x90);                          // nop
-    code[26] = 0x68;                               // push imm32
-    for (int b = 0; b < 4; ++b) code[27 + b] = static_cast<std::uint8_t>(kText >> (8 * b));
-    Bytes text(this->text.begin(), this->text.end());
-    text.push_back(0);
-    platform.memory.Add(kPrepareLoad, thunk);
-    platform.memory.Add(kPrepareLoad + 0x1000, code);
-    platform.memory.Add(kText, text);
+    Bytes engine = EngineImage(text, exportInTable);
+    if (changeEngine) changeEngine(engine);
+    platform.memory.Add(kEngine, engine);
 
     std::vector<ModuleRecord> modules = {{0x00400000, 0x00401000, 0x10000, 0, 0xFFFF, 0, 1}};
     if (engineInLoaderList) modules.push_back({kEngine, kEngine + 0x100, 0x8000, 0, 1, 0, 1400000000});
@@ -72,6 +98,7 @@ TEST(RunInspectionTest, InspectsAWholeClient) {
   FakePlatform platform;
   RunWith(platform, Client{});
   EXPECT_EQ(platform.loaded, (std::vector<std::wstring>{L"Engine.dll", L"Core.dll"}));
+  EXPECT_EQ(platform.exportsResolved, std::vector<std::string>{kExportName});
   EXPECT_EQ(platform.titles, std::vector<std::string>{"Protocol 152"});
   EXPECT_EQ(platform.ConsoleOutput(), "\n\tLineage 2 Protocol Version: 152\n\n");
   EXPECT_EQ(platform.fileBytes, kBuildLines + "STR_REF=\"" + kPath + "\"\r\n");
@@ -91,16 +118,67 @@ TEST(RunInspectionTest, WithoutTheEngineEndsAtOnceWithNoOutput) {
   EXPECT_EQ(platform.exitCode, 0u);
 }
 
-TEST(RunInspectionTest, WithoutTheExportReleasesTheEngineOnceAndEnds) {
-  FakePlatform platform;
-  Client client;
-  client.exportPresent = false;
-  RunWith(platform, client);
+// The run loaded the engine, released it once and ended with nothing shown or written.
+void ExpectEndedAsWithoutTheExport(const FakePlatform& platform) {
   EXPECT_EQ(platform.loaded, std::vector<std::wstring>{L"Engine.dll"});
   EXPECT_TRUE(platform.titles.empty());
   EXPECT_EQ(platform.ConsoleOutput(), "");
   EXPECT_TRUE(platform.filesCreated.empty());
   EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});
+  EXPECT_EQ(platform.exitCode, 0u);
+}
+
+TEST(RunInspectionTest, WithoutTheExportReleasesTheEngineOnceAndEnds) {
+  FakePlatform platform;
+  Client client;
+  client.exportPresent = false;
+  RunWith(platform, client);
+  ExpectEndedAsWithoutTheExport(platform);
+}
+
+// The export directory's offset in the built image, for changing its fields.
+std::uint32_t ExportDirectory(const Bytes& image) { return Get32(image, kExportDirectoryEntry); }
+
+// Export tables that would make the loader fault, or that lack the export: the loader is
+// never asked, and the run ends as it does without the export.
+TEST(RunInspectionTest, AnExportTableThatCannotBeTrustedEndsTheRunAsAMissingExport) {
+  const struct {
+    const char* what;
+    EngineExport exportInTable;
+    std::function<void(Bytes&)> change;
+  } cases[] = {
+      {"export directory past the image", EngineExport::kExported,
+       [](Bytes& image) { Put32(image, kExportDirectoryEntry, 0x7FFFF000); }},
+      {"name pointer table past the image", EngineExport::kExported,
+       [](Bytes& image) { Put32(image, ExportDirectory(image) + kAddressOfNames, 0x7FFFF000); }},
+      {"NumberOfNames 0xFFFFFFFF", EngineExport::kExported,
+       [](Bytes& image) { Put32(image, ExportDirectory(image) + kNumberOfNames, 0xFFFFFFFF); }},
+      {"no export table", EngineExport::kExported,
+       [](Bytes& image) { Put32(image, kExportDirectoryEntry, 0); }},
+      {"only another export", EngineExport::kAbsent, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform platform;
+    Client client;
+    client.exportInTable = c.exportInTable;
+    client.changeEngine = c.change;
+    RunWith(platform, client);
+    EXPECT_TRUE(platform.exportsResolved.empty());
+    ExpectEndedAsWithoutTheExport(platform);
+  }
+}
+
+// A forwarded export is there: the loader resolves it in the other library, and the run
+// goes on with the address it gives.
+TEST(RunInspectionTest, AForwardedExportIsLeftToTheLoader) {
+  FakePlatform platform;
+  Client client;
+  client.exportInTable = EngineExport::kForwarded;
+  RunWith(platform, client);
+  EXPECT_EQ(platform.exportsResolved, std::vector<std::string>{kExportName});
+  EXPECT_EQ(platform.titles, std::vector<std::string>{"Protocol 152"});
+  EXPECT_EQ(platform.fileBytes, kBuildLines + "STR_REF=\"" + kPath + "\"\r\n");
   EXPECT_EQ(platform.exitCode, 0u);
 }
 
