@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "scanner/scan_platform.h"
 
@@ -17,15 +18,6 @@ std::string Narrow(const wchar_t* wide) {
   WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], length, nullptr, nullptr);
   utf8.resize(static_cast<std::size_t>(length) - 1);  // the terminating zero
   return utf8;
-}
-
-std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
-  return wide;
 }
 
 std::string ErrorText(DWORD code) {
@@ -94,7 +86,8 @@ bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 bool WriteNewFile(const std::string& path, const std::string& bytes, std::string* error) {
-  const std::wstring widePath = Widen(path);
+  // The scanner's paths are UTF-8 made from Windows' own UTF-16, so they convert back.
+  const std::wstring widePath = std::filesystem::u8path(path).wstring();
   // CREATE_NEW: never write through a file that someone else put there.
   const HANDLE file = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -122,7 +115,7 @@ bool WriteNewFile(const std::string& path, const std::string& bytes, std::string
 }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string* error) {
-  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+  if (MoveFileExW(std::filesystem::u8path(from).c_str(), std::filesystem::u8path(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
