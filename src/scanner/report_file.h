@@ -9,6 +9,8 @@ namespace l2bi {
 // beside it, flushed to the disk, and renamed over it, so that a crash or a full disk
 // leaves either the old file or the new one, never half of one. False, with `error` set
 // to a plain reason and `path` as it was, on failure; no temporary file is left behind.
+// A link is kept and the file it leads to is replaced; a folder, device or pipe is left
+// alone and is a failure.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
 
 }  // namespace l2bi

@@ -298,6 +298,15 @@ TEST_F(ScanCliTest, InfoTxtReplacesAFileWhole) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadAll(target), kWorkedInfoTxt);
+  // Through a link: the file it leads to is replaced, the link stays a link.
+  const fs::path link = *root_ / "out/link_to_report";
+  fs::create_symlink(target, link);
+  WriteAll(target, std::string("old"));
+  const ScanRun linked = Scan({"--info-txt", link.string(), At("worked")});
+  EXPECT_EQ(linked.exitCode, 0) << linked.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(target), kWorkedInfoTxt);
+  fs::remove(link);
   // Nothing is left beside it; a client without a report leaves the file as it was.
   const ScanRun none = Scan({"--info-txt", target.string(), At("broken")});
   EXPECT_EQ(none.exitCode, 1);
@@ -310,10 +319,13 @@ TEST_F(ScanCliTest, InfoTxtReplacesAFileWhole) {
 }
 
 TEST_F(ScanCliTest, InfoTxtThatCannotBeWritten) {
-  // A folder in the target's place, and a target in a folder that does not exist.
+  // A folder in the target's place, a named pipe (renaming over it would replace it, as
+  // it would /dev/stdout), and a target in a folder that does not exist.
   const fs::path folder = *root_ / "out/folder_report";
   fs::create_directories(folder / "keep");
-  for (const fs::path& target : {folder, *root_ / "out/absent/info.txt"}) {
+  const fs::path pipe = *root_ / "out/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  for (const fs::path& target : {folder, pipe, *root_ / "out/absent/info.txt"}) {
     SCOPED_TRACE(target);
     const ScanRun run = Scan({"--info-txt", target.string(), At("worked")});
     EXPECT_EQ(run.exitCode, 1);
@@ -325,6 +337,7 @@ TEST_F(ScanCliTest, InfoTxtThatCannotBeWritten) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_TRUE(fs::is_directory(folder / "keep"));
+  EXPECT_TRUE(fs::is_fifo(pipe));
   for (const std::string& name : names) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
