@@ -55,7 +55,13 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
-  return l2bi::RunScanner(arguments);
+  // The output is UTF-8; a console shows it as such only in that code page, which is the
+  // console's, not the process's, so it is put back afterwards.
+  const UINT consoleCodePage = GetConsoleOutputCP();  // 0 without a console
+  if (consoleCodePage != 0) SetConsoleOutputCP(CP_UTF8);
+  const int exitCode = l2bi::RunScanner(arguments);
+  if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
+  return exitCode;
 }
 
 namespace l2bi {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "scanner/scan_platform.h"
@@ -38,7 +39,11 @@ void RunParallel(std::size_t count, unsigned jobs, const std::function<void(std:
   }
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  try {
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still do all the work.
+  }
   worker();
   for (std::thread& thread : pool) thread.join();
 }

@@ -88,6 +88,9 @@ class ScanCliTest : public ::testing::Test {
     WriteAll(r / "broken/system/Engine.dll", std::string("not a library at all"));
     WriteAll(r / "broken/system/Core.dll", workedCore);
     WriteAll(r / "nothing/readme.txt", std::string("no client here\n"));
+    // A text that would clear a terminal, a C1 control and a Latin-1 letter.
+    WriteAll(r / "escapes/Engine.dll", SampleEngine("\x1B[2J7\x9B\xE9", 1400000000));
+    WriteAll(r / "escapes/Core.dll", workedCore);
     fs::create_directories(r / "out");
   }
 
@@ -260,6 +263,12 @@ TEST_F(ScanCliTest, HumanBlocks) {
   EXPECT_NE(digits.out.find("  protocol    87\n"), std::string::npos) << digits.out;
   EXPECT_NE(digits.out.find("  protocol    none\n  built       unknown\n"), std::string::npos);
   EXPECT_NE(digits.out.find("  problem     Engine.dll"), std::string::npos);
+  // Controls from a library are shown, never sent to the terminal; other bytes are Latin-1.
+  const ScanRun escapes = Scan({At("escapes")});
+  EXPECT_NE(escapes.out.find("  protocol    27  \"\\x1B[2J7\\x9B\xC3\xA9\"\n"), std::string::npos)
+      << escapes.out;
+  const ScanRun json = Scan({"--json", At("escapes")});
+  EXPECT_EQ(Json::parse(json.out).at("protocolText"), "\x1B[2J7\xC2\x9B\xC3\xA9");
 }
 
 TEST_F(ScanCliTest, InfoTxtToStandardOutput) {
