@@ -2,6 +2,7 @@
 // client or a whole archive of them, for people and for scripts.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -104,7 +105,7 @@ bool FullyRead(const ClientFacts& facts) {
 
 // --info-txt: the report's bytes to the file or standard output, problems on standard error.
 int WriteInfoTxt(const Client& client, const std::string& target) {
-  int exitCode = FullyRead(client.facts) ? kExitRead : kExitProblem;
+  const int exitCode = FullyRead(client.facts) ? kExitRead : kExitProblem;
   for (const std::string& problem : client.facts.problems) Error(client.files.folder + ": " + problem);
   const std::optional<std::string> bytes = InfoTxtBytes(client.facts);
   if (!bytes) {
