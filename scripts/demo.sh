@@ -28,3 +28,10 @@ cat "$scratch/system/info.txt"
 echo "(every line of info.txt ends in CR LF: $(stat -c %s "$scratch/system/info.txt") bytes)"
 bash tests/e2e/wine_prefix.sh stop
 rm -rf "$scratch"
+
+if [ -f build/web/index.html ]; then
+  echo "The web page, with the same reading in the browser: $PWD/build/web/index.html"
+  echo "(open it from disk, or serve it: python3 -m http.server -d build/web)"
+else
+  echo "The web page: cmake --preset web && cmake --build --preset web, then open build/web/index.html"
+fi

@@ -5,6 +5,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import {after, before} from 'node:test';
 import {chromium} from 'playwright-core';
 
 export const pageDir = process.env.L2BI_PAGE;
@@ -12,19 +13,22 @@ export const dllDir = process.env.L2BI_DLLS;
 export const workDir = process.env.L2BI_WORK;
 const jsonLineTool = process.env.L2BI_JSON_LINE;
 
-for (const [what, file] of [['the page (web preset)', path.join(pageDir ?? '', 'index.html')],
-  ['the sample clients (win32 preset)', path.join(dllDir ?? '', 'engine_worked.dll')],
-  ['the native JSON line (host preset)', jsonLineTool ?? '']]) {
-  if (!fs.existsSync(file)) throw new Error(`${what} is not built: ${file} is missing`);
+// Stops the tests at once, saying which build is missing, when one is.
+export function requireBuilds() {
+  for (const [what, file] of [['the page (web preset)', path.join(pageDir ?? '', 'index.html')],
+    ['the sample clients (win32 preset)', path.join(dllDir ?? '', 'engine_worked.dll')],
+    ['the native JSON line (host preset)', jsonLineTool ?? '']]) {
+    if (!fs.existsSync(file)) throw new Error(`${what} is not built: ${file} is missing`);
+  }
 }
 
 const contentTypes = {'.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript'};
 
 // Serves the page's folder on 127.0.0.1 and nothing else.
-export async function startServer() {
+export async function startServer(folder = pageDir) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) || 'index.html';
-    const file = path.join(pageDir, path.basename(name));
+    const file = path.join(folder, path.basename(name));
     if (name.includes('/') || !fs.existsSync(file)) {
       response.writeHead(404).end();
       return;
@@ -34,6 +38,21 @@ export async function startServer() {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {server, origin: `http://127.0.0.1:${server.address().port}`};
+}
+
+// The server and the browser for one file's tests: started before them, stopped after.
+export function suiteSetUp() {
+  const suite = {};
+  before(async () => {
+    requireBuilds();
+    suite.site = await startServer();
+    suite.browser = await launchBrowser();
+  });
+  after(async () => {
+    await suite.browser?.close();
+    suite.site?.server.close();
+  });
+  return suite;
 }
 
 // Playwright starts it with a fresh profile folder of its own each time.

@@ -4,34 +4,23 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {copiedJson, downloadInfoTxt, facts, foreignRequests, launchBrowser, lay, nativeJson,
-  openPage, pageDir, shown, startServer, workDir} from './harness.mjs';
+import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, nativeJson, openPage, pageDir,
+  shown, suiteSetUp, workDir} from './harness.mjs';
 
 const workedPath = 'D:\\work\\src\\Inc\\UnTemplate.h';
 const workedReport = 'D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\n' +
   `STR_REF="${workedPath}"\r\n`;
 const wine64Dll = '/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/version.dll';
 
-let browser;
-let site;
-
-before(async () => {
-  site = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const suite = suiteSetUp();
 
 async function served(options = {}) {
-  return openPage(browser, site.origin + '/', {permissions: ['clipboard-read', 'clipboard-write'], ...options});
+  return openPage(suite.browser, suite.site.origin + '/', {permissions: ['clipboard-read', 'clipboard-write'], ...options});
 }
 
-function checkedRequests(opened, origin = site.origin) {
+function checkedRequests(opened, origin = suite.site.origin) {
   assert.deepEqual(foreignRequests(opened.requests, origin), []);
   assert.deepEqual(opened.errors, []);
 }
@@ -162,7 +151,7 @@ test('files dropped on the page are scanned', async () => {
 test('opened from disk on a phone, in the dark theme, picked with the keyboard alone', async () => {
   const dir = lay('inputs/from_disk', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path'});
   const pageUrl = pathToFileURL(path.join(pageDir, 'index.html')).href;
-  const opened = await openPage(browser, pageUrl,
+  const opened = await openPage(suite.browser, pageUrl,
     {viewport: {width: 375, height: 740}, colorScheme: 'dark', isMobile: true});
   const {page} = opened;
   // Listening first lets the browser start routing file dialogs to the test before the

@@ -2,10 +2,10 @@
 // page offers against the exe's own bytes, and "Copy JSON" against the native JSON line.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {copiedJson, downloadInfoTxt, facts, foreignRequests, launchBrowser, lay, nativeJson,
-  openPage, shown, startServer, workDir} from './harness.mjs';
+import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, nativeJson, openPage, shown,
+  suiteSetUp, workDir} from './harness.mjs';
 
 // The exe's info.txt for each sample client, as its Wine tests prove them; null where the
 // exe writes none. The core libraries that change their own image as they load (a broken
@@ -29,19 +29,8 @@ const clients = [
   {name: 'no PrepareLoad export', engine: 'engine_no_export', core: 'core_path', infoTxt: null},
 ];
 
-let browser;
-let site;
+const suite = suiteSetUp();
 const allRequests = [];
-
-before(async () => {
-  site = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
 
 for (const client of clients) {
   test(`sample client: ${client.name}`, async () => {
@@ -51,7 +40,7 @@ for (const client of clients) {
     const picked = Object.keys(files).map((name) => path.join(dir, name));
     const expected = nativeJson(...picked);
 
-    const {context, page, requests, errors} = await openPage(browser, site.origin + '/', {
+    const {context, page, requests, errors} = await openPage(suite.browser, suite.site.origin + '/', {
       permissions: ['clipboard-read', 'clipboard-write']});
     await page.setInputFiles('#files', picked);
     const seen = await shown(page);
@@ -89,5 +78,5 @@ for (const client of clients) {
 
 test('the page asks nothing of any other origin', () => {
   assert.ok(allRequests.length > 0);
-  assert.deepEqual(foreignRequests(allRequests, site.origin), []);
+  assert.deepEqual(foreignRequests(allRequests, suite.site.origin), []);
 });
