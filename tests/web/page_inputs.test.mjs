@@ -130,23 +130,37 @@ for (const row of noClientInputs) {
   });
 }
 
-test('files dropped on the page are scanned', async () => {
-  const opened = await served();
-  const bytes = (name) => Array.from(fs.readFileSync(path.join(process.env.L2BI_DLLS, name)));
-  await opened.page.evaluate(([engine, core]) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([new Uint8Array(engine)], 'Engine.dll'));
-    transfer.items.add(new File([new Uint8Array(core)], 'Core.dll'));
-    const zone = document.getElementById('drop');
-    zone.dispatchEvent(new DragEvent('dragover', {bubbles: true, cancelable: true, dataTransfer: transfer}));
-    zone.dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: transfer}));
-  }, [bytes('engine_worked.dll'), bytes('core_path.dll')]);
-  const seen = await shown(opened.page);
-  assert.equal(seen.version, '152');
-  assert.equal(seen.buildPath, workedPath);
-  checkedRequests(opened);
-  await opened.context.close();
-});
+// Drops as the browser's own drag and drop delivers them, folders as folder entries.
+const drops = [
+  {name: 'a client folder', dropped: ['client'], folder: 'client/system',
+    engine: 'client/system/ENGINE.DLL', core: 'client/system/Core.dll'},
+  {name: 'the two files', dropped: ['client/system/ENGINE.DLL', 'client/system/Core.dll'],
+    folder: '', engine: 'ENGINE.DLL', core: 'Core.dll'},
+];
+
+for (const drop of drops) {
+  test(`dropped on the page: ${drop.name}`, async () => {
+    const dir = lay(`inputs/drop_${drop.dropped.length}`, {
+      'client/system/ENGINE.DLL': 'engine_worked',
+      'client/system/Core.dll': 'core_path',
+      'client/system/textures/readme.txt': Buffer.from('textures\n'),
+    });
+    const opened = await served();
+    const session = await opened.context.newCDPSession(opened.page);
+    const box = await opened.page.locator('#drop').boundingBox();
+    const data = {items: [], files: drop.dropped.map((name) => path.join(dir, name)), dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await session.send('Input.dispatchDragEvent', {type, x: box.x + 20, y: box.y + 20, data});
+    }
+    const seen = await shown(opened.page);
+    assert.equal(seen.version, '152');
+    assert.equal(seen.buildPath, workedPath);
+    const copied = JSON.parse(await copiedJson(opened.page));
+    assert.deepEqual([copied.folder, copied.engine, copied.core], [drop.folder, drop.engine, drop.core]);
+    checkedRequests(opened);
+    await opened.context.close();
+  });
+}
 
 test('opened from disk on a phone, in the dark theme, picked with the keyboard alone', async () => {
   const dir = lay('inputs/from_disk', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path'});
