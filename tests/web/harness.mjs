@@ -1,7 +1,7 @@
 // What the page's tests share: the built page served from a local origin that records every
 // request, the machine's own Chromium, sample clients laid out under the names a user drops,
-// and the native JSON line for the same files.
-import {execFileSync} from 'node:child_process';
+// and the scanner's JSON line for the same files.
+import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -11,13 +11,13 @@ import {chromium} from 'playwright-core';
 export const pageDir = process.env.L2BI_PAGE;
 export const dllDir = process.env.L2BI_DLLS;
 export const workDir = process.env.L2BI_WORK;
-const jsonLineTool = process.env.L2BI_JSON_LINE;
+const scanner = process.env.L2BI_SCANNER;
 
 // Stops the tests at once, saying which build is missing, when one is.
 export function requireBuilds() {
   for (const [what, file] of [['the page (web preset)', path.join(pageDir ?? '', 'index.html')],
     ['the sample clients (win32 preset)', path.join(dllDir ?? '', 'engine_worked.dll')],
-    ['the native JSON line (host preset)', jsonLineTool ?? '']]) {
+    ['the scanner (host preset)', scanner ?? '']]) {
     if (!fs.existsSync(file)) throw new Error(`${what} is not built: ${file} is missing`);
   }
 }
@@ -91,10 +91,14 @@ export function lay(folder, files) {
   return dir;
 }
 
-// The native JSON line for an engine file and an optional core file, parsed.
-export function nativeJson(enginePath, corePath) {
-  const args = corePath ? [enginePath, corePath] : [enginePath];
-  return JSON.parse(execFileSync(jsonLineTool, args, {encoding: 'utf8'}));
+// The scanner's JSON line for the client whose engine file is `enginePath`, parsed; the
+// scanner finds the core library beside it.
+export function scannerJson(enginePath) {
+  const run = spawnSync(scanner, ['--json', enginePath], {encoding: 'utf8'});
+  if (run.status !== 0 && run.status !== 1) {
+    throw new Error(`l2buildinfo-scan --json ${enginePath}: exit code ${run.status}: ${run.stderr}`);
+  }
+  return JSON.parse(run.stdout);
 }
 
 // The members that come from the files' bytes, without the paths where they were found.

@@ -6,8 +6,8 @@ import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {test} from 'node:test';
 
-import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, nativeJson, openPage, pageDir,
-  shown, suiteSetUp, workDir} from './harness.mjs';
+import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, openPage, pageDir,
+  scannerJson, shown, suiteSetUp, workDir} from './harness.mjs';
 
 const workedPath = 'D:\\work\\src\\Inc\\UnTemplate.h';
 const workedReport = 'D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\n' +
@@ -47,7 +47,7 @@ test('a picked folder: the libraries are found beside each other, whatever their
 });
 
 // Files that are not a client's pair of libraries: each row's page shows the scan's own
-// problems (those of the native scan of the same files) or a message before any scan.
+// problems (those the scanner reports for the same files) or a message before any scan.
 const wrongInputs = [
   {name: 'the engine alone', files: {'Engine.dll': 'engine_worked'},
     expect: {version: '152', problem: 'no Core.dll beside Engine.dll', infoTxt: true}},
@@ -75,7 +75,7 @@ for (const row of wrongInputs) {
     }
     const dir = lay(`inputs/${row.name.replaceAll(' ', '_')}`, files);
     const picked = Object.keys(files).map((name) => path.join(dir, name));
-    const expected = nativeJson(...picked);
+    const expected = scannerJson(picked[0]);
     const opened = await served();
     await opened.page.setInputFiles('#files', picked);
     const seen = await shown(opened.page);
@@ -184,7 +184,7 @@ test('opened from disk on a phone, in the dark theme, picked with the keyboard a
   await page.locator('#action-note').filter({hasText: /./}).waitFor();
   assert.equal(await page.locator('#action-note').innerText(), 'JSON copied.');
   assert.deepEqual(facts(JSON.parse(await page.locator('#json').textContent())),
-    facts(nativeJson(path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll'))));
+    facts(scannerJson(path.join(dir, 'Engine.dll'))));
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
     'nothing wider than the phone\'s screen');
   await page.screenshot({path: path.join(workDir, 'result-phone-dark.png'), fullPage: true});

@@ -1,10 +1,10 @@
 // The sample clients given to the page's file picker: what a person sees, the info.txt the
-// page offers against the exe's own bytes, and "Copy JSON" against the native JSON line.
+// page offers against the exe's own bytes, and "Copy JSON" against the scanner's JSON line.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, nativeJson, openPage, shown,
+import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, openPage, scannerJson, shown,
   suiteSetUp, workDir} from './harness.mjs';
 
 // The exe's info.txt for each sample client, as its Wine tests prove them; null where the
@@ -38,7 +38,7 @@ for (const client of clients) {
     if (client.core) files['Core.dll'] = client.core;
     const dir = lay(`results/${client.engine}`, files);
     const picked = Object.keys(files).map((name) => path.join(dir, name));
-    const expected = nativeJson(...picked);
+    const expected = scannerJson(picked[0]);
 
     const {context, page, requests, errors} = await openPage(suite.browser, suite.site.origin + '/', {
       permissions: ['clipboard-read', 'clipboard-write']});

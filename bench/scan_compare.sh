@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Compares l2buildinfo-scan, in one hyperfine run, on a client of realistic size (Engine.dll
+# about 12 MiB, Core.dll about 3 MiB) and on an archive of 100 such clients (distinct core
+# files, engines hard-linked), against:
+#   (a) l2buildinfo.exe under Wine in the client's folder, with the wine server running;
+#   (b) strings -a Core.dll | grep -m1 'UnTemplate\.h', which finds one of the four facts;
+#   (c) cat of every core file of the archive to /dev/null.
+# Goals: 20x faster than (a), 5x faster than (b), the archive in no more time than (c), and
+# at most 64 MiB of peak memory for the archive (GNU time). Prints medians and ratios.
+#   bash bench/scan_compare.sh [WORK_FOLDER]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+work=${1:-$root/build/bench-scan}
+clients=100
+
+cmake --preset host > /dev/null
+cmake --build --preset host -j 4 --target l2buildinfo-scan make_bench_client > /dev/null
+cmake --preset win32 > /dev/null
+cmake --build --preset win32 -j 4 --target l2buildinfo > /dev/null
+scan=$root/build/host/l2buildinfo-scan
+make_client=$root/build/host/bench/make_bench_client
+
+echo "Making the clients in $work..."
+rm -rf "$work"
+mkdir -p "$work/one/system"
+"$make_client" "$work/one/system/Engine.dll" "$work/one/system/Core.dll" 0
+cp "$root/build/win32/l2buildinfo.exe" "$work/one/system/"
+for i in $(seq -w 1 $clients); do
+  mkdir -p "$work/archive/client$i/system"
+  # The engine is the same for every seed: each client gets its own core file and a hard
+  # link to the first engine.
+  "$make_client" "$work/archive/client$i/system/core_engine.tmp" "$work/archive/client$i/system/Core.dll" "$((10#$i))"
+  rm "$work/archive/client$i/system/core_engine.tmp"
+  ln "$work/one/system/Engine.dll" "$work/archive/client$i/system/Engine.dll"
+done
+echo "engine $(stat -c %s "$work/one/system/Engine.dll") bytes, core $(stat -c %s "$work/one/system/Core.dll") bytes, $clients clients"
+
+export WINEPREFIX=$root/build/win32/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+bash tests/e2e/wine_prefix.sh start || true  # fails when a server already runs: that one serves
+trap 'bash "$root/tests/e2e/wine_prefix.sh" stop' EXIT
+
+# The programs must agree before they are timed.
+(cd "$work/one/system" && wine l2buildinfo.exe > /dev/null)
+"$scan" --info-txt - "$work/one" | cmp - "$work/one/system/info.txt"
+[ "$("$scan" --json "$work/archive" | jq -s 'map(select(.problems == [])) | length')" = $clients ]
+cat "$work"/archive/*/system/Core.dll > /dev/null  # every file in the page cache
+
+results=$work/hyperfine.json
+hyperfine --warmup 3 --min-runs 20 --export-json "$results" \
+  -n scan_one "$scan --json $work/one > /dev/null" \
+  -n exe_wine "cd $work/one/system && wine l2buildinfo.exe > /dev/null" \
+  -n strings_grep "strings -a $work/one/system/Core.dll | grep -m1 'UnTemplate\\.h' > /dev/null" \
+  -n scan_archive "$scan --json $work/archive > /dev/null" \
+  -n cat_cores "cat $work/archive/*/system/Core.dll > /dev/null"
+
+median() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .median' "$results"; }
+scan_one=$(median scan_one)
+exe_wine=$(median exe_wine)
+strings_grep=$(median strings_grep)
+scan_archive=$(median scan_archive)
+cat_cores=$(median cat_cores)
+peak_kib=$(/usr/bin/time -v "$scan" --json "$work/archive" 2>&1 > /dev/null |
+           sed -n 's/.*Maximum resident set size (kbytes): //p')
+
+verdict() { awk -v ok="$1" 'BEGIN { exit !(ok) }' && echo "met" || echo "NOT MET"; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+
+echo
+echo "medians: scanner, one client      $(ms "$scan_one")"
+echo "         (a) exe under Wine       $(ms "$exe_wine")"
+echo "         (b) strings | grep       $(ms "$strings_grep")"
+echo "         scanner, $clients clients     $(ms "$scan_archive")"
+echo "         (c) cat of $clients cores     $(ms "$cat_cores")"
+echo "goals:   (a)/scanner = $(ratio "$exe_wine" "$scan_one")x, at least 20x: $(verdict "$exe_wine >= 20 * $scan_one")"
+echo "         (b)/scanner = $(ratio "$strings_grep" "$scan_one")x, at least 5x: $(verdict "$strings_grep >= 5 * $scan_one")"
+echo "         archive/(c) = $(ratio "$scan_archive" "$cat_cores"), at most 1: $(verdict "$scan_archive <= $cat_cores")"
+echo "         peak memory, $clients clients: $((peak_kib / 1024)) MiB ($peak_kib KiB), at most 64 MiB: $(verdict "$peak_kib <= 65536")"

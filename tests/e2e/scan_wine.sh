@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# l2buildinfo-scan.exe under Wine on sample clients built from our own sources: its JSON
+# equals the Linux build's member for member (paths compared with / for \), its exit code
+# too, and its --info-txt - bytes are the report's exactly (no CR added before LF).
+set -u
+source "$(dirname "$0")/e2e_lib.sh"
+
+if [ ! -x "${L2BI_HOST_SCAN:-}" ]; then
+  echo "the Linux build of l2buildinfo-scan is not at '${L2BI_HOST_SCAN:-}' (build the host preset first); skipped" >&2
+  exit 77
+fi
+
+work=$L2BI_SCAN_WORK
+rm -rf "$work"
+mkdir -p "$work"
+cp "$L2BI_SCAN_EXE" "$work/l2buildinfo-scan.exe"
+
+# client FOLDER ENGINE [CORE]: a client folder with the test libraries under the client's names.
+client() {
+  mkdir -p "$work/clients/$1"
+  cp "$L2BI_DLLS/$2.dll" "$work/clients/$1/Engine.dll"
+  [ $# -lt 3 ] || cp "$L2BI_DLLS/$3.dll" "$work/clients/$1/Core.dll"
+}
+client worked/system engine_worked core_path
+client push59/system engine_push59 core_no_path
+client label engine_label
+client high_bytes/system engine_high_bytes core_hole_after
+client no_export/system engine_no_export core_path
+client "café/system" engine_worked core_bare_path
+mkdir -p "$work/clients/broken"
+echo "not a library" > "$work/clients/broken/ENGINE.DLL"
+
+cd "$work"
+"$L2BI_HOST_SCAN" --json clients > linux.json 2> linux.err
+linux_rc=$?
+wine l2buildinfo-scan.exe --json clients > windows.json 2> windows.err < /dev/null
+windows_rc=$?
+expect_eq "exit code" "$windows_rc" "$linux_rc"
+expect_eq "clients" "$(wc -l < windows.json)" 7
+expect_eq "standard error" "$(cat windows.err)" ""
+
+# Every member equal; the paths after turning \ into /.
+normalise='.folder |= gsub("\\\\"; "/") | .engine |= gsub("\\\\"; "/") | .core |= (if . then gsub("\\\\"; "/") else . end)'
+if ! jq -e . windows.json > /dev/null; then
+  fail "the Windows JSON does not parse: $(head -c 300 windows.json)"
+elif ! diff <(jq -S -c "$normalise" linux.json) <(jq -S -c "$normalise" windows.json) >&2; then
+  fail "the Windows build's JSON differs from the Linux build's"
+fi
+
+# Standard output carries the report's bytes unchanged, for a folder given with a
+# non-ASCII name too.
+out_dir=$work
+wine l2buildinfo-scan.exe --info-txt - clients/worked > worked.txt 2> worked.err < /dev/null
+expect_eq "--info-txt exit code" "$?" 0
+expect_bytes "--info-txt -" worked.txt \
+  'D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="D:\\work\\src\\Inc\\UnTemplate.h"\r\n'
+wine l2buildinfo-scan.exe --info-txt café.txt "clients/café" > /dev/null 2> cafe.err < /dev/null
+expect_eq "--info-txt to a file, non-ASCII path: exit code" "$?" 0
+expect_bytes "--info-txt café.txt" café.txt \
+  'D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="\\UnTemplate.h"\r\n'
+
+if [ $failures -ne 0 ]; then
+  echo "scan_wine: $failures failed check(s)" >&2
+  exit 1
+fi
+echo "scan_wine: passed"
