@@ -40,3 +40,11 @@ echo "\$ l2buildinfo-scan --json $scratch | jq ."
 echo "\$ l2buildinfo-scan --info-txt - $scratch | cmp - $scratch/system/info.txt"
 "$scan" --info-txt - "$scratch" | cmp - "$scratch/system/info.txt" && echo "the same bytes as the exe's info.txt"
 rm -rf "$scratch"
+
+echo
+if [ -f build/web/index.html ]; then
+  echo "The web page, with the same reading in the browser: $PWD/build/web/index.html"
+  echo "(open it from disk, or serve it: python3 -m http.server -d build/web)"
+else
+  echo "The web page: cmake --preset web && cmake --build --preset web, then open build/web/index.html"
+fi

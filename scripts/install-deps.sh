@@ -33,6 +33,13 @@ if [ ${#missing[@]} -ne 0 ]; then
   apt_install "${missing[@]}"
 fi
 
+# The web page's browser tests run on Node.js and take their driver from the npm registry;
+# a machine that has its own Node.js keeps it.
+if ! command -v npm > /dev/null; then
+  as_root "Node.js and npm are missing"
+  apt_install nodejs npm
+fi
+
 # Wine runs 32-bit programs through its 32-bit loader, an i386 Linux program. A kernel
 # built without 32-bit support cannot start it; there the loader runs under qemu's user
 # mode emulation instead, slowly but faithfully.

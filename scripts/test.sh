@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test: the unit tests natively, again under ASan and UBSan, a short run of each fuzz
-# target, and the end-to-end tests of the real exe under Wine.
+# target, the end-to-end tests of the real exe under Wine, and the web page in Chromium.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
@@ -31,6 +31,8 @@ suite host "$jobs"
 suite host-asan "$jobs"
 suite fuzz 3
 suite win32 "$jobs"
+# The web page's tests use the sample libraries of win32 and the JSON line of host.
+suite web 2
 
 passed=0
 failed=0

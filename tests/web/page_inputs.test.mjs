@@ -1,0 +1,195 @@
+// How the page takes what a person gives it: a whole folder, a drop, the keyboard, a page
+// opened from disk, and files that are not a client's libraries.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {test} from 'node:test';
+
+import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, openPage, pageDir,
+  scannerJson, shown, suiteSetUp, workDir} from './harness.mjs';
+
+const workedPath = 'D:\\work\\src\\Inc\\UnTemplate.h';
+const workedReport = 'D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\n' +
+  `STR_REF="${workedPath}"\r\n`;
+const wine64Dll = '/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/version.dll';
+
+const suite = suiteSetUp();
+
+async function served(options = {}) {
+  return openPage(suite.browser, suite.site.origin + '/', {permissions: ['clipboard-read', 'clipboard-write'], ...options});
+}
+
+function checkedRequests(opened, origin = suite.site.origin) {
+  assert.deepEqual(foreignRequests(opened.requests, origin), []);
+  assert.deepEqual(opened.errors, []);
+}
+
+test('a picked folder: the libraries are found beside each other, whatever their case', async () => {
+  const dir = lay('inputs/archive', {
+    'client/SYSTEM/ENGINE.DLL': 'engine_worked',
+    'client/SYSTEM/core.dll': 'core_path',
+    'client/SYSTEM/l2.ini': Buffer.from('[Engine]\r\n'),
+    'client/SYSTEM/maps/Core.dll': 'core_no_path',
+  });
+  const opened = await served();
+  await opened.page.setInputFiles('#folder', path.join(dir, 'client'));
+  const seen = await shown(opened.page);
+  assert.equal(seen.version, '152');
+  assert.equal(seen.buildPath, workedPath);
+  assert.deepEqual(seen.problems, ['None: every fact was read.']);
+  const copied = JSON.parse(await copiedJson(opened.page));
+  assert.deepEqual([copied.folder, copied.engine, copied.core],
+    ['client/SYSTEM', 'client/SYSTEM/ENGINE.DLL', 'client/SYSTEM/core.dll']);
+  assert.deepEqual(await downloadInfoTxt(opened.page), Buffer.from(workedReport, 'latin1'));
+  checkedRequests(opened);
+  await opened.context.close();
+});
+
+// Files that are not a client's pair of libraries: each row's page shows the scan's own
+// problems (those the scanner reports for the same files) or a message before any scan.
+const wrongInputs = [
+  {name: 'the engine alone', files: {'Engine.dll': 'engine_worked'},
+    expect: {version: '152', problem: 'no Core.dll beside Engine.dll', infoTxt: true}},
+  {name: 'a text file as the engine',
+    files: {'Engine.dll': Buffer.from('not a library\n'), 'Core.dll': 'core_path'},
+    expect: {version: 'none', problem: 'Engine.dll: ', infoTxt: false}},
+  {name: 'a truncated download of the engine',
+    files: {'Engine.dll': ['engine_worked', 700], 'Core.dll': 'core_path'},
+    expect: {version: 'none', problem: 'Engine.dll: ', infoTxt: false}},
+  {name: 'a 64-bit library as the engine',
+    files: {'Engine.dll': fs.readFileSync(wine64Dll), 'Core.dll': 'core_path'},
+    expect: {version: 'none', problem: 'Engine.dll: 64-bit image', infoTxt: false}},
+  {name: 'a 64-bit library as the core',
+    files: {'Engine.dll': 'engine_worked', 'Core.dll': fs.readFileSync(wine64Dll)},
+    expect: {version: '152', problem: 'Core.dll: 64-bit image', infoTxt: true}},
+];
+
+for (const row of wrongInputs) {
+  test(`the scan's problems shown: ${row.name}`, async () => {
+    const files = {};
+    for (const [name, source] of Object.entries(row.files)) {
+      files[name] = Array.isArray(source) ?
+        fs.readFileSync(path.join(process.env.L2BI_DLLS, source[0] + '.dll')).subarray(0, source[1]) :
+        source;
+    }
+    const dir = lay(`inputs/${row.name.replaceAll(' ', '_')}`, files);
+    const picked = Object.keys(files).map((name) => path.join(dir, name));
+    const expected = scannerJson(picked[0]);
+    const opened = await served();
+    await opened.page.setInputFiles('#files', picked);
+    const seen = await shown(opened.page);
+    assert.equal(seen.version, row.expect.version);
+    assert.deepEqual(seen.problems, expected.problems);
+    assert.ok(seen.problems.some((problem) => problem.startsWith(row.expect.problem)),
+      `a problem starts with "${row.expect.problem}": ${seen.problems.join(' | ')}`);
+    assert.equal(seen.downloadEnabled, row.expect.infoTxt);
+    assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(expected));
+    checkedRequests(opened);
+    await opened.context.close();
+  });
+}
+
+test('a file larger than any client library is refused unread; the core is still read', async () => {
+  const dir = lay('inputs/huge', {'Core.dll': 'core_path'});
+  const huge = path.join(dir, 'Engine.dll');
+  fs.closeSync(fs.openSync(huge, 'w'));
+  fs.truncateSync(huge, 2 ** 31);  // 2 GiB, sparse
+  const opened = await served();
+  await opened.page.setInputFiles('#files', [huge, path.join(dir, 'Core.dll')]);
+  const seen = await shown(opened.page);
+  assert.deepEqual(seen.problems, [
+    'Engine.dll is 2,147,483,648 bytes, more than the 256 MiB any client library takes, so it was not read']);
+  assert.equal(seen.version, 'none');
+  assert.equal(seen.buildDate, 'not read');
+  assert.equal(seen.buildPath, workedPath);
+  assert.equal(seen.downloadEnabled, false);
+  checkedRequests(opened);
+  await opened.context.close();
+});
+
+// Messages before any scan: nothing to scan, or more than one client at once.
+const noClientInputs = [
+  {name: 'the core alone', files: {'Core.dll': 'core_path'},
+    message: 'No Engine.dll among the 1 file given: drop the client\'s Engine.dll and Core.dll, or its system folder.'},
+  {name: 'two clients', folder: true, files: {'two/a/Engine.dll': 'engine_worked', 'two/b/engine.dll': 'engine_label'},
+    message: '2 files named Engine.dll were given (two/a/Engine.dll, two/b/engine.dll): drop the files or the system folder of one client at a time.'},
+];
+
+for (const row of noClientInputs) {
+  test(`a message and no result: ${row.name}`, async () => {
+    const dir = lay(`inputs/${row.name.replaceAll(' ', '_')}`, row.files);
+    const opened = await served();
+    if (row.folder) await opened.page.setInputFiles('#folder', path.join(dir, 'two'));
+    else await opened.page.setInputFiles('#files', Object.keys(row.files).map((name) => path.join(dir, name)));
+    await opened.page.locator('#status.error').waitFor();
+    assert.equal(await opened.page.locator('#status').innerText(), row.message);
+    assert.equal(await opened.page.locator('#result').isVisible(), false);
+    checkedRequests(opened);
+    await opened.context.close();
+  });
+}
+
+// Drops as the browser's own drag and drop delivers them, folders as folder entries.
+const drops = [
+  {name: 'a client folder', dropped: ['client'], folder: 'client/system',
+    engine: 'client/system/ENGINE.DLL', core: 'client/system/Core.dll'},
+  {name: 'the two files', dropped: ['client/system/ENGINE.DLL', 'client/system/Core.dll'],
+    folder: '', engine: 'ENGINE.DLL', core: 'Core.dll'},
+];
+
+for (const drop of drops) {
+  test(`dropped on the page: ${drop.name}`, async () => {
+    const dir = lay(`inputs/drop_${drop.dropped.length}`, {
+      'client/system/ENGINE.DLL': 'engine_worked',
+      'client/system/Core.dll': 'core_path',
+      'client/system/textures/readme.txt': Buffer.from('textures\n'),
+    });
+    const opened = await served();
+    const session = await opened.context.newCDPSession(opened.page);
+    const box = await opened.page.locator('#drop').boundingBox();
+    const data = {items: [], files: drop.dropped.map((name) => path.join(dir, name)), dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await session.send('Input.dispatchDragEvent', {type, x: box.x + 20, y: box.y + 20, data});
+    }
+    const seen = await shown(opened.page);
+    assert.equal(seen.version, '152');
+    assert.equal(seen.buildPath, workedPath);
+    const copied = JSON.parse(await copiedJson(opened.page));
+    assert.deepEqual([copied.folder, copied.engine, copied.core], [drop.folder, drop.engine, drop.core]);
+    checkedRequests(opened);
+    await opened.context.close();
+  });
+}
+
+test('opened from disk on a phone, in the dark theme, picked with the keyboard alone', async () => {
+  const dir = lay('inputs/from_disk', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path'});
+  const pageUrl = pathToFileURL(path.join(pageDir, 'index.html')).href;
+  const opened = await openPage(suite.browser, pageUrl,
+    {viewport: {width: 375, height: 740}, colorScheme: 'dark', isMobile: true});
+  const {page} = opened;
+  // Listening first lets the browser start routing file dialogs to the test before the
+  // key press opens one.
+  const chooserOpened = page.waitForEvent('filechooser');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'pick-files');
+  await page.keyboard.press('Enter');
+  const chooser = await chooserOpened;
+  await chooser.setFiles([path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
+  const seen = await shown(page);
+  assert.equal(seen.version, '152');
+  assert.equal(seen.buildPath, workedPath);
+  assert.deepEqual(await downloadInfoTxt(page), Buffer.from(workedReport, 'latin1'));
+  await page.click('#copy-json');
+  await page.locator('#action-note').filter({hasText: /./}).waitFor();
+  assert.equal(await page.locator('#action-note').innerText(), 'JSON copied.');
+  assert.deepEqual(facts(JSON.parse(await page.locator('#json').textContent())),
+    facts(scannerJson(path.join(dir, 'Engine.dll'))));
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+    'nothing wider than the phone\'s screen');
+  await page.screenshot({path: path.join(workDir, 'result-phone-dark.png'), fullPage: true});
+  const pageFolder = pathToFileURL(pageDir).href;
+  assert.deepEqual(foreignRequests(opened.requests, pageFolder), []);
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
