@@ -44,5 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto fast = l2bi::FindPattern(memory, first, distance, pattern.data(), mask.c_str());
   const auto plain = l2bi::ReferenceFindPattern(memory, first, distance, pattern.data(), mask.c_str());
   if (fast != plain) std::abort();
+  // Every candidate filter this machine can run, not only the widest.
+  for (const l2bi::SearchVectors vectors : l2bi::AvailableSearchVectors()) {
+    if (l2bi::FindPatternWith(vectors, memory, first, distance, pattern.data(), mask.c_str()) != plain) {
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "memory/memory_view.h"
 
@@ -27,5 +28,18 @@ constexpr char kBuildPathMask[] = "xxxxxxxxxxxxxx";
 std::optional<std::uint32_t> FindPattern(const MemoryView& memory, std::uint32_t first,
                                          std::uint32_t distance, const std::uint8_t* pattern,
                                          const char* mask);
+
+// The vector instructions FindPattern's candidate filter can use. It takes the widest that
+// both the build and the processor it runs on have; the result never depends on the choice.
+enum class SearchVectors { kNone, kSse2, kAvx2 };
+
+// The filters this build can run on this processor, narrowest first; kNone is always there.
+std::vector<SearchVectors> AvailableSearchVectors();
+
+// FindPattern with the filter `vectors`, which must be one of AvailableSearchVectors(): for
+// tests that hold every filter to the same results on one machine.
+std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const MemoryView& memory,
+                                             std::uint32_t first, std::uint32_t distance,
+                                             const std::uint8_t* pattern, const char* mask);
 
 }  // namespace l2bi

@@ -112,6 +112,10 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
       if (*rva - *directory < *directorySize) {
         const std::optional<std::string> target = ReadCString(memory, imageBase + *rva);
         if (!target) return Malformed("the export's forwarder cannot be read");
+        // The loader splits the text at a dot; without one it names nothing to load.
+        if (target->find('.') == std::string::npos) {
+          return Malformed("the export's forwarder is not of the form Library.Function");
+        }
         return ExportLookup{ExportStatus::kForwarded, 0, *target};
       }
       if (*rva >= *imageSize) return Malformed("the export's address lies outside the image");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,24 +92,30 @@ TEST(FindPatternTest, WrapsPastTheTopOfTheAddressSpace) {
   EXPECT_EQ(FindPattern(memory, 0xFFFFFFF8, 23, kBuildPathPattern, kBuildPathMask), 2u);
 }
 
-// Random buffers, masks and placements: the fast search must give exactly what the plain
-// scan gives, faults included.
+// Random buffers, masks and placements: the fast search, with every candidate filter this
+// machine can run, must give exactly what the plain scan gives, faults included. Buffers
+// run to several hundred bytes so that the widest filter's steps, its narrower steps and
+// the byte-by-byte tail all see candidates, at the edges of their steps too.
 TEST(FindPatternTest, AgreesWithThePlainScan) {
+  const std::vector<SearchVectors> filters = AvailableSearchVectors();
   std::mt19937 random(20261214);
   auto below = [&random](std::uint32_t n) {
     return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random);
   };
   for (int round = 0; round < 20000; ++round) {
-    // A small alphabet makes partial matches, and so every comparison path, common.
+    // A small alphabet makes partial matches, and so every comparison path, common; its
+    // bytes range from the most common (zero) to rare ones, so the filter bytes vary.
+    const std::uint8_t alphabet[] = {0x00, 0x01, 0x02, 0x55, 0x54};
+    const std::uint32_t letters = 2 + below(4);
     const std::uint32_t k = below(20);
     Bytes pattern(k);
     std::string mask(k, 'x');
     for (std::uint32_t j = 0; j < k; ++j) {
-      pattern[j] = static_cast<std::uint8_t>(below(3));
+      pattern[j] = alphabet[below(letters)];
       if (below(4) == 0) mask[j] = "?X x"[below(4)];
     }
-    Bytes bytes(below(200));
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(below(3));
+    Bytes bytes(below(round % 2 == 0 ? 200 : 700));
+    for (auto& b : bytes) b = alphabet[below(letters)];
     for (int copies = below(3); copies > 0 && bytes.size() >= k; --copies) {
       const std::uint32_t at = below(static_cast<std::uint32_t>(bytes.size() - k + 1));
       std::copy(pattern.begin(), pattern.end(), bytes.begin() + at);
@@ -120,15 +127,78 @@ TEST(FindPatternTest, AgreesWithThePlainScan) {
     memory.Add(base, bytes);
     if (below(2) == 0) {
       Bytes more(below(64));
-      for (auto& b : more) b = static_cast<std::uint8_t>(below(3));
+      for (auto& b : more) b = alphabet[below(letters)];
       memory.Add(base + static_cast<std::uint32_t>(bytes.size()) + below(3), more);
     }
     const std::uint32_t first = base + below(8);
     const std::uint32_t distance = below(static_cast<std::uint32_t>(bytes.size()) + 80);
     SCOPED_TRACE("round " + std::to_string(round) + " mask '" + mask + "'");
-    ASSERT_EQ(FindPattern(memory, first, distance, pattern.data(), mask.c_str()),
-              ReferenceFindPattern(memory, first, distance, pattern.data(), mask.c_str()));
+    const auto plain = ReferenceFindPattern(memory, first, distance, pattern.data(), mask.c_str());
+    ASSERT_EQ(FindPattern(memory, first, distance, pattern.data(), mask.c_str()), plain);
+    for (const SearchVectors vectors : filters) {
+      SCOPED_TRACE("filter " + std::to_string(static_cast<int>(vectors)));
+      ASSERT_EQ(FindPatternWith(vectors, memory, first, distance, pattern.data(), mask.c_str()),
+                plain);
+    }
   }
+}
+
+// A view that hands out one block of bytes again and again, as a file view does for a run
+// of zeros: from `base` on, every address reads the block's byte at its offset modulo the
+// block's size, each span running to the block's end.
+class RepeatingMemory final : public MemoryView {
+ public:
+  RepeatingMemory(std::uint32_t base, std::uint32_t size, Bytes block)
+      : base_(base), size_(size), block_(std::move(block)) {}
+
+  ByteSpan Readable(std::uint32_t address) const override {
+    const std::uint32_t offset = address - base_;
+    if (offset >= size_) return ByteSpan{};
+    const auto blockSize = static_cast<std::uint32_t>(block_.size());
+    const std::uint32_t inBlock = offset % blockSize;
+    return ByteSpan{block_.data() + inBlock, std::min(blockSize - inBlock, size_ - offset)};
+  }
+
+ private:
+  std::uint32_t base_;
+  std::uint32_t size_;
+  Bytes block_;
+};
+
+TEST(FindPatternTest, ABlockHandedOutAgainStillFindsWhatCrossesItsEdges) {
+  const Bytes path = BuildPathPattern();
+  const Bytes head(path.begin(), path.begin() + 6);  // "\UnTem"
+  const Bytes tail(path.begin() + 6, path.end());    // "plate.h" and the zero
+  struct RepeatCase {
+    const char* name;
+    Bytes block;
+    std::uint32_t size;  // readable bytes from kA
+  };
+  const RepeatCase cases[] = {
+      {"zeros only", Bytes(4096, 0), 64 * 4096},
+      {"the path across every edge", Concat({tail, Bytes(300, 0x20), head}), 40 * 314},
+      {"the path inside the block", Concat({Bytes(200, 0), path, Bytes(100, 0)}), 20 * 314},
+      {"a last partial block", Concat({Bytes(500, 0x20), head}), 3 * 506 + 200},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RepeatingMemory memory(kA, c.size, c.block);
+    for (const std::uint32_t distance : {c.size - 1, c.size + 100, c.size / 2}) {
+      SCOPED_TRACE("distance " + std::to_string(distance));
+      const auto plain = ReferenceFindPattern(memory, kA, distance, kBuildPathPattern, kBuildPathMask);
+      for (const SearchVectors vectors : AvailableSearchVectors()) {
+        EXPECT_EQ(FindPatternWith(vectors, memory, kA, distance, kBuildPathPattern, kBuildPathMask),
+                  plain);
+      }
+    }
+  }
+  // The cases' answers in plain numbers: the reference could share a fault with the search.
+  EXPECT_FALSE(FindPattern(RepeatingMemory(kA, 64 * 4096, Bytes(4096, 0)), kA, 64 * 4096 - 1,
+                           kBuildPathPattern, kBuildPathMask));
+  const Bytes crossing = Concat({tail, Bytes(300, 0x20), head});
+  EXPECT_EQ(FindPattern(RepeatingMemory(kA, 40 * 314, crossing), kA, 40 * 314 - 1,
+                        kBuildPathPattern, kBuildPathMask),
+            kA + crossing.size() - head.size());
 }
 
 }  // namespace

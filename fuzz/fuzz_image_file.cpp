@@ -1,0 +1,141 @@
+// A library file from the input, laid out from memory and again from a file mapped from
+// disk: the export lookup, the build path search and a scan of the input as both engine
+// and core, with what must hold of each found thing checked.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "driver/game_libraries.h"
+#include "image/image_range.h"
+#include "image/pattern_search.h"
+#include "offline/client_scan.h"
+#include "offline/export_lookup.h"
+#include "offline/image_file.h"
+
+namespace {
+
+using l2bi::ClientFacts;
+using l2bi::ImageFileView;
+
+// The input as a file on disk, in a folder of this process's own.
+class InputFile {
+ public:
+  InputFile() {
+    char folder[] = "/tmp/fuzz_image_file.XXXXXX";
+    if (::mkdtemp(folder) == nullptr) std::abort();
+    folder_ = folder;
+    path_ = folder_ + "/Engine.dll";
+  }
+  ~InputFile() {
+    ::unlink(path_.c_str());
+    ::rmdir(folder_.c_str());
+  }
+
+  const std::string& Write(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    if (file == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    if (std::fclose(file) != 0) std::abort();
+    return path_;
+  }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+// True when the `length` bytes from `address` lie inside the view's image.
+bool InsideImage(const ImageFileView& view, std::uint32_t address, std::uint64_t length) {
+  const std::uint32_t offset = address - view.imageBase();  // wraps modulo 2^32
+  return offset < view.sizeOfImage() && length <= view.sizeOfImage() - offset;
+}
+
+// Every span the view hands out from the image base on lies inside the image, and every
+// byte of it can be read. The walk stops at the first gap and after a fixed number of spans.
+void CheckSpans(const ImageFileView& view) {
+  std::uint32_t address = view.imageBase();
+  for (int step = 0; step < 64; ++step) {
+    const l2bi::ByteSpan span = view.Readable(address);
+    if (span.size == 0) return;
+    if (span.data == nullptr || !InsideImage(view, address, span.size)) std::abort();
+    // The first and last bytes touch the ends of the span (ASan checks them).
+    volatile std::uint8_t edge = span.data[0];
+    edge = span.data[span.size - 1];
+    (void)edge;
+    address += span.size;
+    if (address == 0) return;
+  }
+}
+
+void CheckExport(const ImageFileView& view) {
+  const l2bi::ExportLookup lookup = l2bi::FindExport(view, view.imageBase(), l2bi::kPrepareLoadExport);
+  switch (lookup.status) {
+    case l2bi::ExportStatus::kFound:
+      if (!InsideImage(view, lookup.address, 1)) std::abort();
+      break;
+    case l2bi::ExportStatus::kForwarded:
+      if (lookup.detail.find('.') == std::string::npos) std::abort();
+      break;
+    case l2bi::ExportStatus::kMalformed:
+      if (lookup.detail.empty()) std::abort();
+      break;
+    case l2bi::ExportStatus::kNotFound:
+      break;
+  }
+}
+
+// The build path, when found, is a whole string inside the image, "\UnTemplate.h" and
+// its zero byte at its end. Returns it for comparison with the scan's.
+std::optional<std::string> CheckBuildPath(const ImageFileView& view) {
+  l2bi::ImageRange range{0, 0};
+  if (!l2bi::GetImageRange(view, view.imageBase(), &range)) return std::nullopt;
+  const std::optional<std::uint32_t> at = l2bi::FindSourcePathReference(view, range);
+  if (!at) return std::nullopt;
+  const std::optional<std::string> path = l2bi::ReadCString(view, *at);
+  if (!path) std::abort();
+  constexpr std::size_t kTail = sizeof l2bi::kBuildPathPattern - 1;  // without the zero
+  if (path->size() < kTail ||
+      std::memcmp(path->data() + path->size() - kTail, l2bi::kBuildPathPattern, kTail) != 0) {
+    std::abort();
+  }
+  if (!InsideImage(view, *at, path->size() + 1)) std::abort();
+  return path;
+}
+
+bool SameFacts(const ClientFacts& a, const ClientFacts& b) {
+  return a.protocolText == b.protocolText && a.protocolVersion == b.protocolVersion &&
+         a.buildTimestamp == b.buildTimestamp && a.coreInspected == b.coreInspected &&
+         a.buildPath == b.buildPath && a.problems == b.problems;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static InputFile inputFile;
+
+  std::optional<std::string> path;
+  l2bi::ImageFileError error{};
+  if (const std::optional<ImageFileView> view = ImageFileView::Parse(data, size, &error)) {
+    CheckSpans(*view);
+    CheckExport(*view);
+    path = CheckBuildPath(*view);
+  } else if (error.message.empty()) {
+    std::abort();
+  }
+
+  // The input as both libraries of a client, from memory and from the file: the same facts.
+  const l2bi::LibraryBytes library{"Engine.dll", data, size, std::string()};
+  const ClientFacts fromMemory = l2bi::ScanClient(library, &library);
+  if (fromMemory.buildPath != path) std::abort();
+  if (fromMemory.buildPath && !fromMemory.coreInspected) std::abort();
+  l2bi::InfoTxtBytes(fromMemory);
+
+  const std::string& file = inputFile.Write(data, size);
+  const ClientFacts fromFile = l2bi::ScanClientFiles(file, file);
+  if (!SameFacts(fromMemory, fromFile)) std::abort();
+  return 0;
+}
