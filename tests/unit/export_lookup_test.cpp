@@ -86,6 +86,9 @@ TEST(FindExportTest, BrokenTablesAreMalformedNotFoundOrFaults) {
   Put16(badOrdinal, ordinals, 7);  // Alpha's ordinal past NumberOfFunctions
   Bytes notPe = good;
   notPe[kPeHeaderOffset] = 'X';
+  // Alpha's address moved into the directory, onto the name "Alpha" itself: a forwarder
+  // text without the dot of "Library.Function".
+  const std::uint32_t alphaName = Get32(good, names);
   const struct {
     const char* name;
     Bytes image;
@@ -108,6 +111,8 @@ TEST(FindExportTest, BrokenTablesAreMalformedNotFoundOrFaults) {
       {"ordinal out of range", badOrdinal, "an export ordinal is out of range"},
       {"address outside", with(functions, 0x80000000),
        "the export's address lies outside the image"},
+      {"forwarder without a dot", with(functions, alphaName),
+       "the export's forwarder is not of the form Library.Function"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
