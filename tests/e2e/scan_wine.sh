@@ -5,6 +5,11 @@
 set -u
 source "$(dirname "$0")/e2e_lib.sh"
 
+# Wine turns Unix file names into Windows ones through the locale's character set, and the
+# clients' names here are UTF-8: without a UTF-8 locale "café" would reach the exe as
+# Latin-1 mojibake.
+export LC_ALL=C.UTF-8
+
 if [ ! -x "${L2BI_HOST_SCAN:-}" ]; then
   echo "the Linux build of l2buildinfo-scan is not at '${L2BI_HOST_SCAN:-}' (build the host preset first); skipped" >&2
   exit 77
