@@ -107,6 +107,7 @@ class MaskedPattern {
   std::uint32_t rare2_ = 0;
 };
 
+#if defined(__SSE2__) || defined(L2BI_AVX2_FILTER)
 // The candidates of one filter step are bits, lowest first, of window starts from `i`:
 // true, with `i` moved to the match, when one of them is a full match.
 bool FirstFullMatch(const MaskedPattern& masked, const std::uint8_t* block, std::uint64_t candidates,
@@ -121,6 +122,7 @@ bool FirstFullMatch(const MaskedPattern& masked, const std::uint8_t* block, std:
   }
   return false;
 }
+#endif
 
 // Each filter below tries the window starts from `next` on, in steps of its width while a
 // whole step lies below `count`, and leaves `next` at the first start it did not try, or at
