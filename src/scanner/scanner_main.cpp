@@ -29,6 +29,9 @@ constexpr int kExitRead = 0;      // every client read, each with a protocol ver
 constexpr int kExitProblem = 1;   // some client (or folder, or the report) has a problem
 constexpr int kExitUsage = 2;     // bad options, or a PATH that is missing or holds no client
 
+// Clients scanned before their results are written.
+constexpr std::size_t kBatch = 256;
+
 struct Options {
   std::vector<std::string> paths;
   bool json = false;
@@ -161,24 +164,38 @@ int RunScanner(const std::vector<std::string>& arguments) {
   }
 
   ProgressLine progress(clients.size(), StandardErrorIsTerminal());
-  RunParallel(clients.size(), options->jobs, [&](std::size_t i) {
-    Client& client = clients[i];
-    client.facts = ScanClientFiles(client.files.engine, client.files.core.value_or(""));
-    progress.Count();
-  });
-  progress.Clear();
+  const auto scan = [&](std::size_t first, std::size_t count) {
+    RunParallel(count, options->jobs, [&](std::size_t k) {
+      Client& client = clients[first + k];
+      client.facts = ScanClientFiles(client.files.engine, client.files.core.value_or(""));
+      progress.Count();
+    });
+  };
 
-  if (options->infoTxt) return std::max(exitCode, WriteInfoTxt(clients.front(), *options->infoTxt));
+  if (options->infoTxt) {
+    scan(0, 1);
+    progress.Clear();
+    return std::max(exitCode, WriteInfoTxt(clients.front(), *options->infoTxt));
+  }
 
+  // Scanned a batch at a time and written in order after each batch: results appear while a
+  // large archive is still being read, and only one batch's facts are held at once.
   bool written = true;
-  for (std::size_t i = 0; i < clients.size(); ++i) {
-    const Client& client = clients[i];
-    if (!FullyRead(client.facts)) exitCode = std::max(exitCode, kExitProblem);
-    if (options->json) {
-      written = WriteOut(ClientJsonLine(client.files, client.facts) + "\n") && written;
-    } else {
-      written = WriteOut((i == 0 ? "" : "\n") + HumanBlock(client.files, client.facts)) && written;
+  for (std::size_t first = 0; first < clients.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, clients.size() - first);
+    scan(first, count);
+    progress.Clear();
+    for (std::size_t i = first; i < first + count; ++i) {
+      Client& client = clients[i];
+      if (!FullyRead(client.facts)) exitCode = std::max(exitCode, kExitProblem);
+      if (options->json) {
+        written = WriteOut(ClientJsonLine(client.files, client.facts) + "\n") && written;
+      } else {
+        written = WriteOut((i == 0 ? "" : "\n") + HumanBlock(client.files, client.facts)) && written;
+      }
+      client.facts = ClientFacts();
     }
+    written = std::fflush(stdout) == 0 && written;
   }
   if (std::fflush(stdout) != 0 || !written) {
     Error("standard output: cannot be written");

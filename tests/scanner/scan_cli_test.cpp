@@ -244,6 +244,31 @@ TEST_F(ScanCliTest, OutputOrderDoesNotDependOnJobs) {
   EXPECT_EQ(one.out, many.out);
 }
 
+TEST_F(ScanCliTest, ALargeArchiveComesOutWholeAndInOrder) {
+  // More clients than one batch of scans, each a different version, so that a client
+  // reported out of place or twice shows.
+  const Bytes core = SampleCore("C:\\big\\UnTemplate.h");
+  const int count = 600;
+  char name[32];
+  for (int c = 0; c < count; ++c) {
+    std::snprintf(name, sizeof name, "big/c%03d/system", c);
+    WriteAll(*root_ / name / "Engine.dll", SampleEngine("v" + std::to_string(c + 1), 1400000000));
+    WriteAll(*root_ / name / "Core.dll", core);
+  }
+  const ScanRun one = Scan({"--json", "-j", "1", At("big")});
+  const ScanRun many = Scan({"--json", "-j", "16", At("big")});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.out, many.out);
+  const std::vector<std::string> lines = Lines(many.out);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(count));
+  for (int c = 0; c < count; ++c) {
+    const Json line = Json::parse(lines[static_cast<std::size_t>(c)]);
+    std::snprintf(name, sizeof name, "big/c%03d/system", c);
+    EXPECT_EQ(line.at("folder"), At(name));
+    EXPECT_EQ(line.at("protocolVersion"), c + 1);
+  }
+}
+
 TEST_F(ScanCliTest, HumanBlocks) {
   const ScanRun run = Scan({At("worked"), At("archive/c")});
   EXPECT_EQ(run.exitCode, 1);
