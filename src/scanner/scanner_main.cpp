@@ -67,10 +67,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, i
       ->required()
       ->option_text(" ");
   CLI::Option* json = app.add_flag("--json", options.json,
-                                   "One JSON object per client and line (JSON Lines).");
+                                   "One JSON object per client and line (JSON Lines).")
+                         ->option_text(" ");
   app.add_option("--info-txt", options.infoTxt,
                  "For exactly one client, write l2buildinfo.exe's info.txt,\n"
-                 "byte for byte, to FILE (replaced whole) or - (standard output).")
+                 "byte for byte, to FILE (replaced whole) or - (standard output);\n"
+                 "not with --json.")
       ->option_text("FILE")
       ->excludes(json);
   app.add_option("-j,--jobs", options.jobs, "Clients scanned at once (default: processors).")
