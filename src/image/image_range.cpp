@@ -1,14 +1,10 @@
 #include "image/image_range.h"
 
 #include "image/pattern_search.h"
+#include "image/pe_headers.h"
 
 namespace l2bi {
 namespace {
-
-constexpr std::uint16_t kDosSignature = 0x5A4D;      // "MZ"
-constexpr std::uint32_t kPeSignature = 0x00004550;   // "PE\0\0"
-constexpr std::uint32_t kDosLfanew = 0x3C;           // IMAGE_DOS_HEADER.e_lfanew
-constexpr std::uint32_t kPeSizeOfImage = 0x50;       // IMAGE_NT_HEADERS32.OptionalHeader.SizeOfImage
 
 // The backward walk reads this many bytes at a time rather than one by one.
 constexpr std::uint32_t kWalkChunk = 256;
@@ -41,7 +37,8 @@ bool GetImageRange(const MemoryView& memory, std::uint32_t base, ImageRange* ran
   const std::uint32_t peHeader = base + *lfanew;  // wraps modulo 2^32
   const std::optional<std::uint32_t> peSignature = ReadU32(memory, peHeader);
   if (!peSignature || *peSignature != kPeSignature) return false;
-  const std::optional<std::uint32_t> sizeOfImage = ReadU32(memory, peHeader + kPeSizeOfImage);
+  const std::optional<std::uint32_t> sizeOfImage =
+      ReadU32(memory, peHeader + kOptionalHeader + kOptSizeOfImage);
   if (!sizeOfImage) return false;
   range->start = base;
   range->end = base + *sizeOfImage - 1;

@@ -2,15 +2,10 @@
 
 #include <optional>
 
+#include "image/pe_headers.h"
+
 namespace l2bi {
 namespace {
-
-constexpr std::uint32_t kDosLfanew = 0x3C;          // IMAGE_DOS_HEADER.e_lfanew
-constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-// From the PE signature, in IMAGE_NT_HEADERS32.
-constexpr std::uint32_t kNtSizeOfImage = 0x18 + 0x38;           // OptionalHeader.SizeOfImage
-constexpr std::uint32_t kNtNumberOfRvaAndSizes = 0x18 + 0x5C;   // OptionalHeader.NumberOfRvaAndSizes
-constexpr std::uint32_t kNtExportDirectory = 0x18 + 0x60;       // OptionalHeader.DataDirectory[0]
 
 // IMAGE_EXPORT_DIRECTORY
 constexpr std::uint32_t kExportDirectorySize = 40;
@@ -52,14 +47,15 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
   const std::optional<std::uint32_t> lfanew = ReadU32(memory, imageBase + kDosLfanew);
   if (!lfanew) return Malformed("the DOS header cannot be read");
   const std::uint32_t nt = imageBase + *lfanew;
+  const std::uint32_t optionalHeader = nt + kOptionalHeader;
   const std::optional<std::uint32_t> signature = ReadU32(memory, nt);
   if (!signature || *signature != kPeSignature) return Malformed("no PE header");
-  const std::optional<std::uint32_t> imageSize = ReadU32(memory, nt + kNtSizeOfImage);
-  const std::optional<std::uint32_t> directories = ReadU32(memory, nt + kNtNumberOfRvaAndSizes);
+  const auto imageSize = ReadU32(memory, optionalHeader + kOptSizeOfImage);
+  const auto directories = ReadU32(memory, optionalHeader + kOptNumberOfRvaAndSizes);
   if (!imageSize || !directories) return Malformed("the optional header cannot be read");
   if (*directories == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
-  const std::optional<std::uint32_t> directory = ReadU32(memory, nt + kNtExportDirectory);
-  const std::optional<std::uint32_t> directorySize = ReadU32(memory, nt + kNtExportDirectory + 4);
+  const auto directory = ReadU32(memory, optionalHeader + kOptExportDirectory);
+  const auto directorySize = ReadU32(memory, optionalHeader + kOptExportDirectory + 4);
   if (!directory || !directorySize) return Malformed("the data directories cannot be read");
   if (*directory == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
   if (!InImage(*directory, 1, kExportDirectorySize, *imageSize)) {

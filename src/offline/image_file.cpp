@@ -4,29 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "image/pe_headers.h"
+
 namespace l2bi {
 namespace {
 
-constexpr std::uint16_t kDosSignature = 0x5A4D;     // "MZ"
-constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-constexpr std::uint64_t kDosHeaderSize = 0x40;      // IMAGE_DOS_HEADER
-constexpr std::uint32_t kDosLfanew = 0x3C;          // IMAGE_DOS_HEADER.e_lfanew
-
-// From the PE signature.
-constexpr std::uint32_t kFileMachine = 0x04;               // IMAGE_FILE_HEADER.Machine
-constexpr std::uint32_t kFileNumberOfSections = 0x06;      // IMAGE_FILE_HEADER.NumberOfSections
-constexpr std::uint32_t kFileTimeDateStamp = 0x08;         // IMAGE_FILE_HEADER.TimeDateStamp
-constexpr std::uint32_t kFileSizeOfOptionalHeader = 0x14;  // IMAGE_FILE_HEADER.SizeOfOptionalHeader
-constexpr std::uint32_t kOptionalHeader = 0x18;            // IMAGE_NT_HEADERS32.OptionalHeader
-
-// From the optional header.
-constexpr std::uint32_t kOptMagic = 0x00;             // Magic
-constexpr std::uint32_t kOptImageBase = 0x1C;         // ImageBase
-constexpr std::uint32_t kOptSectionAlignment = 0x20;  // SectionAlignment
-constexpr std::uint32_t kOptFileAlignment = 0x24;     // FileAlignment
-constexpr std::uint32_t kOptSizeOfImage = 0x38;       // SizeOfImage
-constexpr std::uint32_t kOptSizeOfHeaders = 0x3C;     // SizeOfHeaders
-constexpr std::uint64_t kOptFieldsRead = 0x40;        // everything up to SizeOfHeaders
+// The optional header is read up to and including SizeOfHeaders.
+constexpr std::uint64_t kOptFieldsRead = kOptSizeOfHeaders + 4;
 
 // From a section header.
 constexpr std::uint32_t kSectionHeaderSize = 40;      // IMAGE_SECTION_HEADER
