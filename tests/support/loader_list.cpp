@@ -1,18 +1,8 @@
 #include "support/loader_list.h"
 
+#include "support/bytes.h"
+
 namespace l2bi {
-namespace {
-
-void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
-}
-
-void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-}  // namespace
 
 LoaderList::LoaderList(const std::vector<ModuleRecord>& records, std::uint32_t firstEntry)
     : firstEntry_(firstEntry), ldr_(0x30, 0) {

@@ -13,21 +13,6 @@ std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) {
 
 const char kTestPrepareLoad[] = "?PrepareLoad@FL2ReplayManager@@AAEHXZ";
 
-void Put16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
-}
-
-std::uint32_t Get32(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 std::uint32_t PeBuilder::NextRva() const {
   if (sections_.empty()) return kSectionAlignment;
   const Section& last = sections_.back();

@@ -74,11 +74,6 @@ class PeBuilder {
   std::vector<Export> exports_;
 };
 
-// Little-endian writes into a byte buffer at a file offset.
-void Put16(Bytes& bytes, std::size_t at, std::uint16_t value);
-void Put32(Bytes& bytes, std::size_t at, std::uint32_t value);
-std::uint32_t Get32(const Bytes& bytes, std::size_t at);
-
 // The engine's decorated PrepareLoad name.
 extern const char kTestPrepareLoad[];
 

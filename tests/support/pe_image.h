@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/bytes.h"
+
 namespace l2bi {
 
 // `size` bytes with "MZ" at 0, e_lfanew 0x80 at 0x3C, "PE\0\0" at 0x80 and SizeOfImage
@@ -15,7 +17,7 @@ inline std::vector<std::uint8_t> MinimalImage(std::uint32_t size, std::uint32_t 
   image[0x3C] = 0x80;
   image[0x80] = 0x50;
   image[0x81] = 0x45;
-  for (int b = 0; b < 4; ++b) image[0xD0 + b] = static_cast<std::uint8_t>(sizeOfImage >> (8 * b));
+  Put32(image, 0xD0, sizeOfImage);
   return image;
 }
 

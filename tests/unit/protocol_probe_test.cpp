@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "memory/buffer_memory.h"
+#include "support/bytes.h"
 
 namespace l2bi {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kExport = 0x10001000;
 
@@ -26,10 +25,8 @@ Bytes Code(std::uint8_t opcodeAt26, std::uint32_t operandAt27, std::uint8_t opco
   Bytes code(64, 0x90);  // nop
   code[26] = opcodeAt26;
   code[59] = opcodeAt59;
-  for (int b = 0; b < 4; ++b) {
-    code[27 + b] = static_cast<std::uint8_t>(operandAt27 >> (8 * b));
-    code[60 + b] = static_cast<std::uint8_t>(operandAt60 >> (8 * b));
-  }
+  Put32(code, 27, operandAt27);
+  Put32(code, 60, operandAt60);
   return code;
 }
 
