@@ -7,30 +7,28 @@ namespace {
 
 constexpr std::size_t kLabelWidth = 12;  // "build path" and two spaces
 
-bool IsControl(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte < 0xA0); }
+// How a text's bytes are shown.
+enum class Source {
+  kLibrary,  // read out of a game library: every byte a Latin-1 character
+  kSystem,   // a path or problem: UTF-8 or the file system's own bytes, passed unchanged
+};
 
-std::string Escaped(unsigned char byte) {
+// `text` for a terminal, with the control characters escaped as \xHH (a name can hold a
+// line feed or an escape; a library text can hold anything).
+std::string Shown(const std::string& text, Source source) {
   static const char kHex[] = "0123456789ABCDEF";
-  return std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
-}
-
-// A text read out of a game library: every byte a Latin-1 character, controls escaped.
-std::string LibraryText(const std::string& bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += IsControl(byte) ? Escaped(byte) : Latin1ToUtf8(std::string(1, c));
-  }
-  return shown;
-}
-
-// A path or problem as found: already UTF-8 or the file system's own bytes, which pass
-// unchanged, except the C0 controls (a name can hold a line feed or an escape).
-std::string PlainText(const std::string& text) {
   std::string shown;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    shown += byte < 0x20 || byte == 0x7F ? Escaped(byte) : std::string(1, c);
+    const bool control = byte < 0x20 || byte == 0x7F ||
+                         (source == Source::kLibrary && byte >= 0x80 && byte < 0xA0);
+    if (control) {
+      shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+    } else if (source == Source::kLibrary) {
+      shown += Latin1ToUtf8(std::string(1, c));
+    } else {
+      shown += c;
+    }
   }
   return shown;
 }
@@ -46,11 +44,11 @@ void Line(std::string& block, const char* label, const std::string& value) {
 }  // namespace
 
 std::string HumanBlock(const ClientFiles& files, const ClientFacts& facts) {
-  std::string block = PlainText(files.folder) + "\n";
+  std::string block = Shown(files.folder, Source::kSystem) + "\n";
 
   std::string protocol = facts.protocolVersion ? std::to_string(*facts.protocolVersion) : "none";
   if (facts.protocolText && !facts.protocolText->empty() && *facts.protocolText != protocol) {
-    protocol += "  \"" + LibraryText(*facts.protocolText) + "\"";
+    protocol += "  \"" + Shown(*facts.protocolText, Source::kLibrary) + "\"";
   }
   Line(block, "protocol", protocol);
 
@@ -58,8 +56,8 @@ std::string HumanBlock(const ClientFiles& files, const ClientFacts& facts) {
        facts.buildTimestamp ? FormatIsoDate(*facts.buildTimestamp) + "  (time stamp " +
                                   std::to_string(*facts.buildTimestamp) + ")"
                             : std::string("unknown"));
-  Line(block, "build path", facts.buildPath ? LibraryText(*facts.buildPath) : "none");
-  for (const std::string& problem : facts.problems) Line(block, "problem", PlainText(problem));
+  Line(block, "build path", facts.buildPath ? Shown(*facts.buildPath, Source::kLibrary) : "none");
+  for (const std::string& problem : facts.problems) Line(block, "problem", Shown(problem, Source::kSystem));
   return block;
 }
 
