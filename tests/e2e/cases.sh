@@ -4,7 +4,6 @@ set -u
 source "$(dirname "$0")/e2e_lib.sh"
 
 old_report='an earlier report\r\nthat must survive\r\n'
-worked_report='D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="D:\\work\\src\\Inc\\UnTemplate.h"\r\n'
 
 # A run that ends before it shows anything: exit code 0, the title as it was, nothing on
 # standard output or standard error, and the earlier report untouched.

@@ -5,6 +5,9 @@ e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 failures=0
 wait_limit=1200  # seconds; Wine is slow where 32-bit code runs under emulation
 
+# The worked example's report as the exe writes it, for printf.
+worked_report='D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="D:\\work\\src\\Inc\\UnTemplate.h"\r\n'
+
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
@@ -108,11 +111,24 @@ header_stamp() {
   od -An -tu4 -j$((lfanew + 8)) -N4 "$1" | tr -d ' '
 }
 
-run_case() {
-  "case_$1"
+# Skips the script (exit 77) when the host build's scanner is not there.
+require_host_scanner() {
+  if [ ! -x "${L2BI_HOST_SCAN:-}" ]; then
+    echo "the Linux build of l2buildinfo-scan is not at '${L2BI_HOST_SCAN:-}' (build the host preset first); skipped" >&2
+    exit 77
+  fi
+}
+
+# Ends a check named NAME: exit 1 when any check failed.
+finish() {
   if [ $failures -ne 0 ]; then
     echo "$1: $failures failed check(s)" >&2
     exit 1
   fi
   echo "$1: passed"
+}
+
+run_case() {
+  "case_$1"
+  finish "$1"
 }

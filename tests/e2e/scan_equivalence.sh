@@ -5,10 +5,7 @@
 set -u
 source "$(dirname "$0")/e2e_lib.sh"
 
-if [ ! -x "${L2BI_HOST_SCAN:-}" ]; then
-  echo "the Linux build of l2buildinfo-scan is not at '${L2BI_HOST_SCAN:-}' (build the host preset first); skipped" >&2
-  exit 77
-fi
+require_host_scanner
 
 # The info.txt there is an old one the exe could not replace: nothing to compare.
 not_comparisons=" read_only_report report_held_open directory_named_report "
@@ -48,8 +45,4 @@ if [ $compared -eq 0 ]; then
   echo "no case folders under $L2BI_WORK (run the end-to-end cases first); skipped" >&2
   exit 77
 fi
-if [ $failures -ne 0 ]; then
-  echo "scan_equivalence: $failures failed check(s) over $compared cases" >&2
-  exit 1
-fi
-echo "scan_equivalence: $compared cases agree"
+finish "scan_equivalence ($compared cases)"

@@ -10,10 +10,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 # Latin-1 mojibake.
 export LC_ALL=C.UTF-8
 
-if [ ! -x "${L2BI_HOST_SCAN:-}" ]; then
-  echo "the Linux build of l2buildinfo-scan is not at '${L2BI_HOST_SCAN:-}' (build the host preset first); skipped" >&2
-  exit 77
-fi
+require_host_scanner
 
 work=$L2BI_SCAN_WORK
 rm -rf "$work"
@@ -57,15 +54,10 @@ fi
 out_dir=$work
 wine l2buildinfo-scan.exe --info-txt - clients/worked > worked.txt 2> worked.err < /dev/null
 expect_eq "--info-txt exit code" "$?" 0
-expect_bytes "--info-txt -" worked.txt \
-  'D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="D:\\work\\src\\Inc\\UnTemplate.h"\r\n'
+expect_bytes "--info-txt -" worked.txt "$worked_report"
 wine l2buildinfo-scan.exe --info-txt café.txt "clients/café" > /dev/null 2> cafe.err < /dev/null
 expect_eq "--info-txt to a file, non-ASCII path: exit code" "$?" 0
 expect_bytes "--info-txt café.txt" café.txt \
   'D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\nSTR_REF="\\UnTemplate.h"\r\n'
 
-if [ $failures -ne 0 ]; then
-  echo "scan_wine: $failures failed check(s)" >&2
-  exit 1
-fi
-echo "scan_wine: passed"
+finish scan_wine
