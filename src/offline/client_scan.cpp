@@ -49,8 +49,9 @@ void ReadProtocol(const ImageFileView& engine, const std::string& name, ClientFa
 
 void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFacts& facts) {
   ImageRange range{0, 0};
+  // The headers were checked when the view was laid out: only an image base of 0 is left.
   if (!GetImageRange(core, core.imageBase(), &range)) {
-    facts.problems.push_back(name + ": its headers are not those of a loaded image");
+    facts.problems.push_back(name + ": an ImageBase of 0 cannot be searched without loading the library");
     return;
   }
   facts.coreInspected = true;

@@ -87,6 +87,8 @@ TEST(ScanClientTest, ReportsEachMissingFactInPlainWords) {
   const Bytes text{'h', 'e', 'l', 'l', 'o'};
   Bytes core64 = core;
   Put16(core64, kPeHeaderOffset + 4, 0x8664);
+  Bytes coreAtZero = core;
+  Put32(coreAtZero, kOptionalHeaderOffset + 0x1C, 0);  // ImageBase
 
   const struct {
     const char* name;
@@ -111,6 +113,8 @@ TEST(ScanClientTest, ReportsEachMissingFactInPlainWords) {
       {"version zero", zero, &core, "v0", 0u, {}},
       {"no core", worked, nullptr, "Protocol 152", 152u, {"no Core.dll beside Engine.dll"}},
       {"core 64-bit", worked, &core64, "Protocol 152", 152u, {"Core.dll: 64-bit image"}},
+      {"core based at 0", worked, &coreAtZero, "Protocol 152", 152u,
+       {"Core.dll: an ImageBase of 0 cannot be searched without loading the library"}},
       {"no path", worked, &noPath, "Protocol 152", 152u,
        {"no build path (\\UnTemplate.h) in Core.dll"}},
       {"nothing readable", text, &text, std::nullopt, std::nullopt,

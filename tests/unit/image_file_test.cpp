@@ -169,7 +169,7 @@ TEST(ImageFileViewTest, EachMalformedFileGivesItsOwnError) {
   }
 }
 
-TEST(ImageFileViewTest, EveryCutUpToTheHeadersEndFailsCleanly) {
+TEST(ImageFileViewTest, EveryCutOfAValidFileFailsCleanly) {
   const Bytes good = TwoSectionDll();
   ASSERT_TRUE(Parse(good));
   // Every cut inside the headers (which hold the section table) and every cut inside the
