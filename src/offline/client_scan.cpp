@@ -51,7 +51,8 @@ void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFac
   ImageRange range{0, 0};
   // The headers were checked when the view was laid out: only an image base of 0 is left.
   if (!GetImageRange(core, core.imageBase(), &range)) {
-    facts.problems.push_back(name + ": an ImageBase of 0 cannot be searched without loading the library");
+    facts.problems.push_back(name +
+                             ": an ImageBase of 0 cannot be searched without loading the library");
     return;
   }
   facts.coreInspected = true;
