@@ -1,6 +1,6 @@
 // The offline scan of one client of realistic size, side by side with the floor for any
 // search that must look at every byte of the core library: memchr over the whole core file,
-// opened and mapped the same way, for a byte that the file does not hold.
+// read the same way (a block at a time into kept buffers), for a byte it does not hold.
 //
 // The client is generated once into a temporary folder: an Engine.dll of about 12 MiB and a
 // Core.dll of about 3 MiB, both mostly code and text, with the build path in the core's
@@ -15,8 +15,8 @@
 #include <random>
 #include <string>
 
-#include "offline/client_scan.h"
-#include "offline/mapped_file.h"
+#include "client/client_scan.h"
+#include "platform/library_file.h"
 #include "support/pe_builder.h"
 
 namespace {
@@ -184,8 +184,18 @@ const ClientFolder& Client() {
 
 void ScanClient(benchmark::State& state) {
   const ClientFolder& client = Client();
+  // Kept from one client to the next, as each of the scanner's workers keeps its own.
+  l2bi::LibraryFile engine;
+  l2bi::LibraryFile core;
   for (auto _ : state) {
-    const l2bi::ClientFacts facts = l2bi::ScanClientFiles(client.engine(), client.core());
+    std::string error;
+    if (!engine.Open(client.engine(), &error) || !core.Open(client.core(), &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const l2bi::LibrarySource engineSource{"Engine.dll", &engine, ""};
+    const l2bi::LibrarySource coreSource{"Core.dll", &core, ""};
+    const l2bi::ClientFacts facts = l2bi::ScanClient(engineSource, &coreSource);
     benchmark::DoNotOptimize(facts);
     if (facts.buildPath != kBuildPath || facts.protocolVersion != 152u || !facts.problems.empty()) {
       state.SkipWithError("wrong facts");
@@ -196,11 +206,21 @@ void ScanClient(benchmark::State& state) {
 void MemchrCore(benchmark::State& state) {
   const ClientFolder& client = Client();
   std::uint64_t size = 0;
+  // The core read the way the scan reads it: a block at a time into buffers kept between runs.
+  l2bi::LibraryFile file;
   for (auto _ : state) {
-    l2bi::MappedFile file;
     std::string error;
-    if (!file.Open(client.core(), &error)) state.SkipWithError(error.c_str());
-    const void* found = std::memchr(file.data(), kAbsentByte, file.size());
+    if (!file.Open(client.core(), &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const void* found = nullptr;
+    for (std::uint64_t offset = 0; offset < file.size() && found == nullptr;) {
+      const l2bi::ByteSpan span = file.Read(offset, 0xFFFFFFFF);
+      if (span.size == 0) break;
+      found = std::memchr(span.data, kAbsentByte, span.size);
+      offset += span.size;
+    }
     benchmark::DoNotOptimize(found);
     if (found != nullptr) state.SkipWithError("the absent byte is there");
     size = file.size();
@@ -208,7 +228,7 @@ void MemchrCore(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-BENCHMARK(ScanClient)->Name("ScanClientFiles/Engine12MiB+Core3MiB")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScanClient)->Name("ScanClient/Engine12MiB+Core3MiB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemchrCore)->Name("memchr/Core3MiB")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "driver/game_libraries.h"
+#include "client/client_scan.h"
+#include "client/game_libraries.h"
+#include "client/info_txt.h"
+#include "image/export_lookup.h"
+#include "image/image_file.h"
 #include "image/image_range.h"
 #include "image/pattern_search.h"
-#include "offline/client_scan.h"
-#include "offline/export_lookup.h"
-#include "offline/image_file.h"
+#include "memory/byte_source.h"
+#include "platform/library_file.h"
 
 namespace {
 
@@ -119,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<std::string> path;
   l2bi::ImageFileError error{};
-  if (const std::optional<ImageFileView> view = ImageFileView::Parse(data, size, &error)) {
+  l2bi::BufferSource source(data, size);
+  if (const std::optional<ImageFileView> view = ImageFileView::Parse(source, &error)) {
     CheckSpans(*view);
     CheckExport(*view);
     path = CheckBuildPath(*view);
@@ -128,14 +132,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The input as both libraries of a client, from memory and from the file: the same facts.
-  const l2bi::LibraryBytes library{"Engine.dll", data, size, std::string()};
-  const ClientFacts fromMemory = l2bi::ScanClient(library, &library);
+  l2bi::BufferSource engineBytes(data, size);
+  l2bi::BufferSource coreBytes(data, size);
+  const l2bi::LibrarySource engineInMemory{"Engine.dll", &engineBytes, ""};
+  const l2bi::LibrarySource coreInMemory{"Core.dll", &coreBytes, ""};
+  const ClientFacts fromMemory = l2bi::ScanClient(engineInMemory, &coreInMemory);
   if (fromMemory.buildPath != path) std::abort();
   if (fromMemory.buildPath && !fromMemory.coreInspected) std::abort();
   l2bi::InfoTxtBytes(fromMemory);
 
+  // Read a block at a time from disk, as the scanner reads, with the same names.
   const std::string& file = inputFile.Write(data, size);
-  const ClientFacts fromFile = l2bi::ScanClientFiles(file, file);
+  static l2bi::LibraryFile engineFile;
+  static l2bi::LibraryFile coreFile;
+  std::string openError;
+  if (!engineFile.Open(file, &openError) || !coreFile.Open(file, &openError)) std::abort();
+  const l2bi::LibrarySource engineOnDisk{"Engine.dll", &engineFile, ""};
+  const l2bi::LibrarySource coreOnDisk{"Core.dll", &coreFile, ""};
+  const ClientFacts fromFile = l2bi::ScanClient(engineOnDisk, &coreOnDisk);
   if (!SameFacts(fromMemory, fromFile)) std::abort();
   return 0;
 }

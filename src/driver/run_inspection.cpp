@@ -3,13 +3,14 @@
 #include <optional>
 #include <string>
 
-#include "driver/game_libraries.h"
+#include "client/client_facts.h"
+#include "client/game_libraries.h"
+#include "client/info_txt.h"
 #include "image/image_range.h"
 #include "image/module_table.h"
-#include "offline/export_lookup.h"
+#include "image/export_lookup.h"
 #include "protocol/protocol_probe.h"
 #include "protocol/protocol_version.h"
-#include "report/build_date.h"
 #include "report/build_info_report.h"
 
 namespace l2bi {
@@ -20,12 +21,14 @@ constexpr std::uint32_t kExitCode = 0;
 // Everything between resolving the export and releasing the engine library.
 void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepareLoad) {
   const MemoryView& memory = platform.Memory();
+  ClientFacts facts;
 
   // The text is copied out of the engine library before anything is done with it.
   const std::optional<std::uint32_t> code = ResolveJumpThunks(memory, prepareLoad);
-  const std::string protocolText = code ? FindProtocolString(memory, *code) : std::string();
-  platform.ShowConsoleTitle(protocolText);
-  const std::uint32_t version = ParseProtocolVersion(protocolText, platform.StandardOutput());
+  facts.protocolText = code ? FindProtocolString(memory, *code) : std::string();
+  platform.ShowConsoleTitle(*facts.protocolText);
+  const std::uint32_t version = ParseProtocolVersion(*facts.protocolText, platform.StandardOutput());
+  if (version != 0) facts.protocolVersion = version;
 
   // Never released: the build path is read out of its image right up to the end.
   const std::uint32_t core = platform.LoadGameLibrary(kCoreLibraryName);
@@ -36,16 +39,20 @@ void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepar
   const std::optional<std::uint32_t> listHead =
       FindModuleListHead(memory, platform.ThreadEnvironmentBlock());
   if (listHead) FindModuleRecord(memory, *listHead, engine, engineRecord);
-  const std::uint32_t timestamp = engineRecord.timestamp;
-  const std::string date = FormatBuildDate(timestamp);
+  facts.buildTimestamp = engineRecord.timestamp;
 
-  BuildInfoReport report(platform);
-  report.Open();
-  report.WriteBuildLines(version, timestamp, date);
   ImageRange coreRange{0, 0};
   if (GetImageRange(memory, core, &coreRange)) {
-    report.WriteSourcePath(memory, FindSourcePathReference(memory, coreRange));
+    facts.coreInspected = true;
+    const std::optional<std::uint32_t> path = FindSourcePathReference(memory, coreRange);
+    // A path that ends where the image stops being readable is written empty.
+    if (path) facts.buildPath = ReadCString(memory, *path).value_or(std::string());
   }
+
+  // Every byte comes from the one function that also answers for the scanner and the page.
+  BuildInfoReport report(platform);
+  report.Open();
+  report.Write(*InfoTxtBytes(facts));
   report.Close();
 }
 

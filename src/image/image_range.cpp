@@ -30,18 +30,15 @@ std::uint32_t StringStart(const MemoryView& memory, std::uint32_t start, std::ui
 
 bool GetImageRange(const MemoryView& memory, std::uint32_t base, ImageRange* range) {
   if (base == 0 || range == nullptr) return false;
-  const std::optional<std::uint16_t> dosSignature = ReadU16(memory, base);
+  const PeHeaders headers(memory, base);
+  const std::optional<std::uint16_t> dosSignature = headers.DosSignature();
   if (!dosSignature || *dosSignature != kDosSignature) return false;
-  const std::optional<std::uint32_t> lfanew = ReadU32(memory, base + kDosLfanew);
-  if (!lfanew) return false;
-  const std::uint32_t peHeader = base + *lfanew;  // wraps modulo 2^32
-  const std::optional<std::uint32_t> peSignature = ReadU32(memory, peHeader);
+  const std::optional<std::uint32_t> peSignature = headers.PeSignature();
   if (!peSignature || *peSignature != kPeSignature) return false;
-  const std::optional<std::uint32_t> sizeOfImage =
-      ReadU32(memory, peHeader + kOptionalHeader + kOptSizeOfImage);
+  const std::optional<std::uint32_t> sizeOfImage = headers.SizeOfImage();
   if (!sizeOfImage) return false;
   range->start = base;
-  range->end = base + *sizeOfImage - 1;
+  range->end = base + *sizeOfImage - 1;  // wraps modulo 2^32
   return true;
 }
 

@@ -29,17 +29,6 @@ std::string SourcePathLineText(const std::optional<std::string>& path) {
 
 void BuildInfoReport::Open() { file_ = platform_.CreateOutputFile(kReportFileName); }
 
-void BuildInfoReport::WriteBuildLines(std::uint32_t version, std::uint32_t timestamp,
-                                      const std::string& date) {
-  Write(BuildLinesText(version, timestamp, date));
-}
-
-void BuildInfoReport::WriteSourcePath(const MemoryView& memory,
-                                      std::optional<std::uint32_t> path) {
-  const std::string text = path ? ReadCString(memory, *path).value_or(std::string()) : std::string();
-  Write(SourcePathLineText(text));
-}
-
 void BuildInfoReport::Close() {
   if (!file_) return;
   file_->Close();

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "memory/memory_view.h"
 #include "platform/platform.h"
 
 namespace l2bi {
@@ -30,19 +29,13 @@ class BuildInfoReport {
   // stays as it was. Nothing is ever reported.
   void Open();
 
-  // D2AZ=<version>, BUILD_TS=<timestamp> and BUILD_DATE="<date>".
-  void WriteBuildLines(std::uint32_t version, std::uint32_t timestamp, const std::string& date);
-
-  // STR_REF="<path>", the path being the zero-terminated string at `path` in `memory`,
-  // written byte for byte; STR_REF="" when there is none.
-  void WriteSourcePath(const MemoryView& memory, std::optional<std::uint32_t> path);
+  // Appends the report's bytes exactly as given.
+  void Write(const std::string& bytes);
 
   // Closes the file, complete on disk. A failure is silent.
   void Close();
 
  private:
-  void Write(const std::string& bytes);
-
   Platform& platform_;
   std::unique_ptr<OutputFile> file_;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/client_json.h"
+#include "client/client_json.h"
 
 namespace l2bi {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "offline/client_scan.h"
-#include "scanner/client_json.h"
+#include "client/client_scan.h"
+#include "client/client_json.h"
 
 namespace l2bi {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "scanner/scan_platform.h"
+#include "platform/scan_system.h"
 
 namespace l2bi {
 namespace {

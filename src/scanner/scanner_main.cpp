@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "offline/client_scan.h"
-#include "scanner/client_json.h"
+#include "client/client_facts.h"
+#include "client/client_json.h"
+#include "client/info_txt.h"
 #include "scanner/client_search.h"
 #include "scanner/human_report.h"
 #include "scanner/progress_line.h"
+#include "platform/scan_system.h"
+#include "platform/threads.h"
 #include "scanner/report_file.h"
-#include "scanner/scan_platform.h"
+#include "scanner/scan_worker.h"
 
 #ifndef L2BI_VERSION
 #error "L2BI_VERSION is set by the build"
@@ -29,8 +32,9 @@ constexpr int kExitRead = 0;      // every client read, each with a protocol ver
 constexpr int kExitProblem = 1;   // some client (or folder, or the report) has a problem
 constexpr int kExitUsage = 2;     // bad options, or a PATH that is missing or holds no client
 
-// Clients scanned before their results are written.
-constexpr std::size_t kBatch = 256;
+// How far the scan may run ahead of the output: results wait in memory for at most this
+// many clients while an earlier one is still being read.
+constexpr std::size_t kAhead = 256;
 
 struct Options {
   std::vector<std::string> paths;
@@ -134,6 +138,7 @@ int WriteInfoTxt(const Client& client, const std::string& target) {
 
 }  // namespace
 
+// The scanner's whole run over its arguments (argv[0] first); returns the exit code.
 int RunScanner(const std::vector<std::string>& arguments) {
   int exitCode = kExitRead;
   const std::optional<Options> options = ParseOptions(arguments, &exitCode);
@@ -166,39 +171,36 @@ int RunScanner(const std::vector<std::string>& arguments) {
   }
 
   ProgressLine progress(clients.size(), StandardErrorIsTerminal());
-  const auto scan = [&](std::size_t first, std::size_t count) {
-    RunParallel(count, options->jobs, [&](std::size_t k) {
-      Client& client = clients[first + k];
-      client.facts = ScanClientFiles(client.files.engine, client.files.core.value_or(""));
-      progress.Count();
-    });
+  std::vector<ScanWorker> workers(options->infoTxt ? 1 : options->jobs);
+  const auto scan = [&](std::size_t i, unsigned worker) {
+    Client& client = clients[i];
+    client.facts = workers[worker].Scan(client.files);
+    progress.Count();
   };
 
   if (options->infoTxt) {
-    scan(0, 1);
+    scan(0, 0);
     progress.Clear();
     return std::max(exitCode, WriteInfoTxt(clients.front(), *options->infoTxt));
   }
 
-  // Scanned a batch at a time and written in order after each batch: results appear while a
-  // large archive is still being read, and only one batch's facts are held at once.
+  // The threads start once for the run; each result is written as soon as every one before
+  // it is, so results appear while a large archive is still being read.
   bool written = true;
-  for (std::size_t first = 0; first < clients.size(); first += kBatch) {
-    const std::size_t count = std::min(kBatch, clients.size() - first);
-    scan(first, count);
+  const auto emit = [&](std::size_t i) {
     progress.Clear();
-    for (std::size_t i = first; i < first + count; ++i) {
-      Client& client = clients[i];
-      if (!FullyRead(client.facts)) exitCode = std::max(exitCode, kExitProblem);
-      if (options->json) {
-        written = WriteOut(ClientJsonLine(client.files, client.facts) + "\n") && written;
-      } else {
-        written = WriteOut((i == 0 ? "" : "\n") + HumanBlock(client.files, client.facts)) && written;
-      }
-      client.facts = ClientFacts();
+    Client& client = clients[i];
+    if (!FullyRead(client.facts)) exitCode = std::max(exitCode, kExitProblem);
+    if (options->json) {
+      written = WriteOut(ClientJsonLine(client.files, client.facts) + "\n") && written;
+    } else {
+      written = WriteOut((i == 0 ? "" : "\n") + HumanBlock(client.files, client.facts)) && written;
     }
-    written = std::fflush(stdout) == 0 && written;
-  }
+    client.facts = ClientFacts();
+    return true;
+  };
+  RunOrdered(clients.size(), options->jobs, kAhead, scan, emit);
+  progress.Clear();
   if (std::fflush(stdout) != 0 || !written) {
     Error("standard output: cannot be written");
     exitCode = std::max(exitCode, kExitProblem);
@@ -207,3 +209,21 @@ int RunScanner(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace l2bi
+
+#ifdef _WIN32
+#include "platform/windows_text.h"
+
+// The arguments arrive as UTF-16 whatever the code page, and go on as UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) arguments.push_back(l2bi::NarrowToUtf8(argv[i]));
+  const l2bi::Utf8Console console;
+  return l2bi::RunScanner(arguments);
+}
+#else
+int main(int argc, char** argv) {
+  // Paths on POSIX are bytes: they pass through unchanged, whatever their encoding.
+  return l2bi::RunScanner(std::vector<std::string>(argv, argv + argc));
+}
+#endif

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "offline/client_scan.h"
-#include "scanner/client_json.h"
+#include "client/client_scan.h"
+#include "client/client_json.h"
 
 namespace l2bi {
 

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "offline/export_lookup.h"
-#include "offline/image_file.h"
+#include "image/export_lookup.h"
+#include "image/image_file.h"
+#include "platform/library_file.h"
 #include "oracle/command_output.h"
 #include "oracle/objdump_facts.h"
 
@@ -92,10 +93,14 @@ TEST(WineImagesOracleTest, TimeStampsAndNamedExportsMatchObjdump) {
     // A name objdump printed that we did not read back would go unchecked.
     ASSERT_EQ(facts.exports.size(), facts.declaredNames);
 
+    // Read the way the scanner reads: a block at a time, as the lookups ask.
+    LibraryFile file;
+    std::string openError;
+    ASSERT_TRUE(file.Open(path, &openError)) << openError;
     ImageFileError error{};
-    const std::optional<ImageFile> image = ImageFile::Open(path, &error);
+    const std::optional<ImageFileView> image = ImageFileView::Parse(file, &error);
     ASSERT_TRUE(image.has_value()) << error.message;
-    const ImageFileView& view = image->view();
+    const ImageFileView& view = *image;
     EXPECT_EQ(view.timestamp(), *facts.timestamp);
     EXPECT_EQ(view.imageBase(), *facts.imageBase);
 
@@ -128,8 +133,11 @@ TEST(WineImagesOracleTest, SixtyFourBitSiblingsAreRefused) {
     ASSERT_TRUE(header.has_value()) << "objdump -f failed";
     EXPECT_NE(header->find("file format pei-x86-64"), std::string::npos) << *header;
 
+    LibraryFile file;
+    std::string openError;
+    ASSERT_TRUE(file.Open(path, &openError)) << openError;
     ImageFileError error{};
-    EXPECT_FALSE(ImageFile::Open(path, &error).has_value());
+    EXPECT_FALSE(ImageFileView::Parse(file, &error).has_value());
     EXPECT_EQ(error.kind, ImageFileErrorKind::k64BitImage);
     EXPECT_EQ(error.message, "64-bit image");
   }

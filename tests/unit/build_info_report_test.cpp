@@ -4,54 +4,56 @@
 
 #include <string>
 
-#include "memory/buffer_memory.h"
-#include "report/build_date.h"
+#include "client/info_txt.h"
 #include "support/fake_platform.h"
+#include "support/worked_example.h"
 
 namespace l2bi {
 namespace {
 
-constexpr std::uint32_t kPath = 0x10004000;
+ClientFacts Facts(std::uint32_t version, std::uint32_t stamp) {
+  ClientFacts facts;
+  facts.protocolText = std::to_string(version);
+  if (version != 0) facts.protocolVersion = version;
+  facts.buildTimestamp = stamp;
+  return facts;
+}
 
-const std::string kLine1 = "D2AZ=152\r\n";
-const std::string kLine2 = "BUILD_TS=1400000000\r\n";
-const std::string kLine3 = "BUILD_DATE=\"2014-05-13 04:53:20\"\r\n";
-const std::string kLine4 = "STR_REF=\"D:\\work\\src\\Inc\\UnTemplate.h\"\r\n";
+ClientFacts WithPath(ClientFacts facts, std::optional<std::string> path) {
+  facts.coreInspected = true;
+  facts.buildPath = std::move(path);
+  return facts;
+}
 
-// The bytes of a report written with these values; no path line when `path` is null.
-std::string Report(std::uint32_t version, std::uint32_t stamp, const std::string* path,
-                   bool pathFound = true) {
-  FakePlatform platform;
-  BufferMemory memory;
-  if (path) {
-    std::vector<std::uint8_t> bytes(path->begin(), path->end());
-    bytes.push_back(0);
-    memory.Add(kPath, bytes);
+TEST(InfoTxtTest, WritesTheLinesByteForByte) {
+  const ClientFacts worked = Facts(152, 1400000000);
+  EXPECT_EQ(InfoTxtBytes(WithPath(worked, kWorkedPath)), kWorkedInfoTxt);
+  EXPECT_EQ(kWorkedInfoTxt.size(), 105u);
+  // A core searched in vain has an empty STR_REF line; a core not inspected has none.
+  EXPECT_EQ(InfoTxtBytes(WithPath(worked, std::nullopt)), kWorkedBuildLines + "STR_REF=\"\"\r\n");
+  EXPECT_EQ(InfoTxtBytes(worked), kWorkedBuildLines);
+  EXPECT_EQ(kWorkedBuildLines.size(), 65u);
+}
+
+TEST(InfoTxtTest, NoReportWhereTheExeWritesNoneOrItCannotBeKnown) {
+  ClientFacts noText = Facts(152, 1400000000);
+  noText.protocolText.reset();
+  ClientFacts noStamp = Facts(152, 1400000000);
+  noStamp.buildTimestamp.reset();
+  const struct {
+    const char* name;
+    ClientFacts facts;
+  } cases[] = {
+      {"engine not read or no export", noText},
+      {"engine's headers not read", noStamp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(InfoTxtBytes(c.facts));
   }
-  BuildInfoReport report(platform);
-  report.Open();
-  report.WriteBuildLines(version, stamp, FormatBuildDate(stamp));
-  if (path) report.WriteSourcePath(memory, pathFound ? std::optional<std::uint32_t>(kPath) : std::nullopt);
-  report.Close();
-  EXPECT_EQ(platform.filesCreated, std::vector<std::wstring>{L"info.txt"});
-  EXPECT_TRUE(platform.fileClosed);
-  return platform.fileBytes;
 }
 
-TEST(BuildInfoReportTest, WritesTheLinesByteForByte) {
-  const std::string path = "D:\\work\\src\\Inc\\UnTemplate.h";
-  const std::string withPath = Report(152, 1400000000, &path);
-  EXPECT_EQ(withPath, kLine1 + kLine2 + kLine3 + kLine4);
-  EXPECT_EQ(withPath.size(), 105u);
-  const std::string noPath = Report(152, 1400000000, &path, false);
-  EXPECT_EQ(noPath, kLine1 + kLine2 + kLine3 + "STR_REF=\"\"\r\n");
-  EXPECT_EQ(noPath.size(), 77u);
-  const std::string noImage = Report(152, 1400000000, nullptr);
-  EXPECT_EQ(noImage, kLine1 + kLine2 + kLine3);
-  EXPECT_EQ(noImage.size(), 65u);
-}
-
-TEST(BuildInfoReportTest, WritesEveryNumberInPlainDecimal) {
+TEST(InfoTxtTest, WritesEveryNumberInPlainDecimal) {
   const struct {
     std::uint32_t version;
     std::uint32_t stamp;
@@ -65,11 +67,11 @@ TEST(BuildInfoReportTest, WritesEveryNumberInPlainDecimal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(Report(c.version, c.stamp, nullptr), c.expected);
+    EXPECT_EQ(InfoTxtBytes(Facts(c.version, c.stamp)), c.expected);
   }
 }
 
-TEST(BuildInfoReportTest, WritesThePathUnescapedWithOnlyLineFeedsTranslated) {
+TEST(InfoTxtTest, WritesThePathUnescapedWithOnlyLineFeedsTranslated) {
   const struct {
     const char* name;
     std::string path;
@@ -82,18 +84,27 @@ TEST(BuildInfoReportTest, WritesThePathUnescapedWithOnlyLineFeedsTranslated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Report(152, 1400000000, &c.path), kLine1 + kLine2 + kLine3 + c.line);
+    EXPECT_EQ(InfoTxtBytes(WithPath(Facts(152, 1400000000), c.path)), kWorkedBuildLines + c.line);
   }
+}
+
+TEST(BuildInfoReportTest, WritesTheBytesToInfoTxtAndClosesIt) {
+  FakePlatform platform;
+  BuildInfoReport report(platform);
+  report.Open();
+  report.Write(kWorkedInfoTxt);
+  report.Close();
+  EXPECT_EQ(platform.filesCreated, std::vector<std::wstring>{L"info.txt"});
+  EXPECT_TRUE(platform.fileClosed);
+  EXPECT_EQ(platform.fileBytes, kWorkedInfoTxt);
 }
 
 TEST(BuildInfoReportTest, AFailedOpenWritesNothing) {
   FakePlatform platform;
   platform.reportFileOpens = false;
-  BufferMemory memory;
   BuildInfoReport report(platform);
   report.Open();
-  report.WriteBuildLines(152, 1400000000, FormatBuildDate(1400000000));
-  report.WriteSourcePath(memory, std::nullopt);
+  report.Write(kWorkedInfoTxt);
   report.Close();
   EXPECT_TRUE(platform.fileBytes.empty());
   EXPECT_FALSE(platform.fileClosed);

@@ -1,4 +1,4 @@
-#include "offline/client_scan.h"
+#include "client/client_scan.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -6,23 +6,27 @@
 #include <cstdio>
 #include <string>
 
-#include "scanner/client_json.h"
+#include "client/client_json.h"
+#include "client/info_txt.h"
+#include "support/counting_source.h"
 #include "support/pe_builder.h"
+#include "support/worked_example.h"
 
 namespace l2bi {
 namespace {
 
-const std::string kWorkedPath = "D:\\work\\src\\Inc\\UnTemplate.h";
 const std::string kNotFoundHint =
     "protocol text not found in Engine.dll: its code may be packed or protected; "
     "l2buildinfo.exe, run in the client folder, reads it after the client's own start-up code "
     "has run";
 
 ClientFacts Scan(const Bytes& engine, const Bytes* core) {
-  const LibraryBytes engineBytes{"Engine.dll", engine.data(), engine.size(), ""};
-  if (core == nullptr) return ScanClient(engineBytes, nullptr);
-  const LibraryBytes coreBytes{"Core.dll", core->data(), core->size(), ""};
-  return ScanClient(engineBytes, &coreBytes);
+  BufferSource engineSource(engine.data(), engine.size());
+  const LibrarySource engineLibrary{"Engine.dll", &engineSource, ""};
+  if (core == nullptr) return ScanClient(engineLibrary, nullptr);
+  BufferSource coreSource(core->data(), core->size());
+  const LibrarySource coreLibrary{"Core.dll", &coreSource, ""};
+  return ScanClient(engineLibrary, &coreLibrary);
 }
 
 TEST(ScanClientTest, ReadsTheWorkedExampleAndWritesTheExesReport) {
@@ -35,11 +39,7 @@ TEST(ScanClientTest, ReadsTheWorkedExampleAndWritesTheExesReport) {
   EXPECT_TRUE(facts.coreInspected);
   EXPECT_EQ(facts.buildPath, kWorkedPath);
   EXPECT_TRUE(facts.problems.empty());
-  // The 105 bytes of the worked example, as the exe writes them.
-  EXPECT_EQ(InfoTxtBytes(facts),
-            "D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE=\"2014-05-13 04:53:20\"\r\n"
-            "STR_REF=\"D:\\work\\src\\Inc\\UnTemplate.h\"\r\n");
-  EXPECT_EQ(InfoTxtBytes(facts)->size(), 105u);
+  EXPECT_EQ(InfoTxtBytes(facts), kWorkedInfoTxt);
 }
 
 TEST(ScanClientTest, ReadsLoadedImagesTheSameWayAsLaidOutFiles) {
@@ -103,8 +103,9 @@ TEST(ScanClientTest, ReportsEachMissingFactInPlainWords) {
       {"no export", noExport, &core, std::nullopt, std::nullopt,
        {"Engine.dll has no FL2ReplayManager::PrepareLoad export"}},
       {"forwarded export", forwarding.Build(), &core, std::nullopt, std::nullopt,
-       {"Engine.dll forwards its FL2ReplayManager::PrepareLoad export to Other.PrepareLoad, "
-        "so its code is not in this file"}},
+       {"Engine.dll forwards its FL2ReplayManager::PrepareLoad export to Other.PrepareLoad: its "
+        "code is in another library, so what l2buildinfo.exe reads cannot be known from these "
+        "files"}},
       {"no push", noPush, &core, "", std::nullopt, {kNotFoundHint}},
       {"no digits", noDigits, &core, "label", std::nullopt,
        {"the protocol text holds no usable version number"}},
@@ -137,7 +138,7 @@ TEST(ScanClientTest, InfoTxtFollowsWhatTheExeWouldWrite) {
   const Bytes noPath = SampleCore("");
   const Bytes oddPath = SampleCore("C:\\a \"b\"\nc\r\n\xE9\\UnTemplate.h");
   const Bytes text{'h', 'e', 'l', 'l', 'o'};
-  const std::string lines = "D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE=\"2014-05-13 04:53:20\"\r\n";
+  const std::string& lines = kWorkedBuildLines;
   const struct {
     const char* name;
     const Bytes& engine;
@@ -176,25 +177,49 @@ TEST(ScanClientTest, ThePathInASectionWithoutAccessIsNotFound) {
   EXPECT_FALSE(facts.buildPath);
 }
 
-TEST(ScanClientFilesTest, MapsTheFilesAndNamesThemInProblems) {
-  const std::string dir = ::testing::TempDir();
-  const std::string enginePath = dir + "scan_client_engine.dll";
+TEST(ScanClientTest, ALibraryThatFailsWhileReadGivesOnlyThatProblem) {
   const Bytes engine = SampleEngine("Protocol 152", 1400000000);
-  std::FILE* out = std::fopen(enginePath.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  std::fwrite(engine.data(), 1, engine.size(), out);
-  std::fclose(out);
+  const Bytes core = SampleCore(kWorkedPath, 0x3000);
+  const struct {
+    const char* name;
+    bool engineFails;
+    std::uint64_t failFrom;
+    std::vector<std::string> problems;
+    bool coreInspected;
+  } cases[] = {
+      // The search reaches the point where the core shrank: no path, and no "no build path".
+      {"core shrinks under the search", false, 0x1000, {"Core.dll changed while it was read"}, false},
+      {"core fails in its headers", false, 0x100, {"Core.dll changed while it was read"}, false},
+      {"engine fails in its headers", true, 0x100,
+       {"Engine.dll changed while it was read"}, true},
+      {"engine fails past its headers", true, 0x400,
+       {"Engine.dll changed while it was read"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingSource engineSource(engine);
+    CountingSource coreSource(core);
+    (c.engineFails ? engineSource : coreSource).failFrom = c.failFrom;
+    const LibrarySource engineLibrary{"Engine.dll", &engineSource, ""};
+    const LibrarySource coreLibrary{"Core.dll", &coreSource, ""};
+    const ClientFacts facts = ScanClient(engineLibrary, &coreLibrary);
+    EXPECT_EQ(facts.problems, c.problems);
+    EXPECT_EQ(facts.coreInspected, c.coreInspected);
+    EXPECT_EQ(facts.buildPath.has_value(), c.engineFails);
+    // A failed engine leaves no fact of its own standing, and so no report.
+    EXPECT_EQ(facts.protocolVersion.has_value(), !c.engineFails);
+    EXPECT_EQ(facts.buildTimestamp.has_value(), !c.engineFails);
+    EXPECT_EQ(InfoTxtBytes(facts).has_value(), !c.engineFails);
+  }
+}
 
-  const ClientFacts facts = ScanClientFiles(enginePath, dir + "no_such_core.dll");
+TEST(ScanClientTest, ALibraryThatCannotBeOpenedIsNamedWithItsReason) {
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  BufferSource engineSource(engine.data(), engine.size());
+  const LibrarySource missingCore{"Core.dll", nullptr, "is not a regular file"};
+  const ClientFacts facts = ScanClient(LibrarySource{"Engine.dll", &engineSource, ""}, &missingCore);
   EXPECT_EQ(facts.protocolVersion, 152u);
-  EXPECT_EQ(facts.problems, std::vector<std::string>{
-                                "no_such_core.dll cannot be opened: No such file or directory"});
-  const ClientFacts missing = ScanClientFiles(dir + "no_such_engine.dll", "");
-  EXPECT_EQ(missing.problems,
-            (std::vector<std::string>{
-                "no_such_engine.dll cannot be opened: No such file or directory",
-                "no Core.dll beside no_such_engine.dll"}));
-  std::remove(enginePath.c_str());
+  EXPECT_EQ(facts.problems, std::vector<std::string>{"Core.dll is not a regular file"});
 }
 
 TEST(ClientJsonLineTest, KeepsEveryMemberAndEveryByte) {

@@ -1,4 +1,4 @@
-#include "offline/export_lookup.h"
+#include "image/export_lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,30 @@
-#include "offline/image_file.h"
+#include "image/image_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "support/counting_source.h"
 #include "support/pe_builder.h"
 
 namespace l2bi {
 namespace {
 
-std::optional<ImageFileView> Parse(const Bytes& file, ImageFileError* error = nullptr) {
+// A view with the source it reads from, which must live as long as the view.
+struct ParsedView {
+  std::unique_ptr<CountingSource> source;
+  std::optional<ImageFileView> view;
+  explicit operator bool() const { return view.has_value(); }
+  const ImageFileView* operator->() const { return &*view; }
+  const ImageFileView& operator*() const { return *view; }
+};
+
+ParsedView Parse(const Bytes& file, ImageFileError* error = nullptr) {
+  ParsedView parsed{std::make_unique<CountingSource>(file), std::nullopt};
   ImageFileError ignored{};
-  return ImageFileView::Parse(file.data(), file.size(), error != nullptr ? error : &ignored);
+  parsed.view = ImageFileView::Parse(*parsed.source, error != nullptr ? error : &ignored);
+  return parsed;
 }
 
 // A DLL with a code section, an initialised data section with an uninitialised tail, and
@@ -28,7 +40,7 @@ Bytes TwoSectionDll() {
 
 TEST(ImageFileViewTest, LaysOutHeadersAndSectionsAtImageBase) {
   const Bytes file = TwoSectionDll();
-  const std::optional<ImageFileView> view = Parse(file);
+  const ParsedView view = Parse(file);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->imageBase(), 0x10000000u);
   EXPECT_EQ(view->timestamp(), 1400000000u);
@@ -50,7 +62,7 @@ TEST(ImageFileViewTest, ReadsFailOutsideTheImageAndInGaps) {
   pe.AddSection(".hidden", kScnData, Bytes(16, 0x11));  // grants no access at all
   pe.AddSection(".data", kScnData | kScnRead, Bytes(16, 0x22));
   const Bytes file = pe.Build();
-  const std::optional<ImageFileView> view = Parse(file);
+  const ParsedView view = Parse(file);
   ASSERT_TRUE(view);
   const struct {
     std::uint32_t address;
@@ -83,7 +95,7 @@ TEST(ImageFileViewTest, ZeroVirtualSizeTakesTheRawSize) {
   pe.AddSection(".text", kScnText, Bytes(0x1800, 0x90));
   Bytes file = pe.Build();
   Put32(file, PeBuilder::SectionHeaderOffset(0) + 0x08, 0);  // VirtualSize
-  const std::optional<ImageFileView> view = Parse(file);
+  const ParsedView view = Parse(file);
   ASSERT_TRUE(view);
   EXPECT_EQ(ReadU8(*view, 0x10001000 + 0x17FF), 0x90);
   EXPECT_EQ(ReadU8(*view, 0x10001000 + 0x1800), 0x00);  // to the end of its page
@@ -102,7 +114,7 @@ TEST(ImageFileViewTest, RawDataIsCutToTheVirtualSizeAndRoundedAsTheLoaderDoes) {
   file[pointer] = 0x44;
   Put32(file, header + 0x14, pointer + 0x20);
   Put32(file, header + 0x10, 0x1E0);  // SizeOfRawData, still inside the file
-  const std::optional<ImageFileView> view = Parse(file);
+  const ParsedView view = Parse(file);
   ASSERT_TRUE(view);
   EXPECT_EQ(ReadU8(*view, 0x10002000), 0x44);
   // .text maps a whole page of its raw data although only 0x10 bytes are its own.
@@ -188,9 +200,9 @@ TEST(ImageFileViewTest, EveryCutOfAValidFileFailsCleanly) {
   }
 }
 
-TEST(ImageFileViewTest, ManySectionsCostOnlyTheirHeaders) {
+TEST(ImageFileViewTest, ManySectionsAreAcceptedAndReadOnlyOnce) {
   // 65,535 sections of no size, all in the file: accepted as the loader accepts them, and
-  // laid out in time proportional to the table.
+  // laid out by reading the section table and nothing past it.
   PeBuilder pe;
   pe.AddSection(".text", kScnText, Bytes{0xC3});
   Bytes file = pe.Build();
@@ -205,18 +217,24 @@ TEST(ImageFileViewTest, ManySectionsCostOnlyTheirHeaders) {
   }
   Put32(file, PeBuilder::SectionHeaderOffset(0) + 0x14, headersSize);  // .text's raw data
   ImageFileError error{};
-  const std::optional<ImageFileView> view = Parse(file, &error);
+  const ParsedView view = Parse(file, &error);
   ASSERT_TRUE(view) << error.message;
+  // A few reads per section (the header reader asks e_lfanew and SizeOfOptionalHeader again
+  // for each), and none past the headers.
+  EXPECT_LE(view.source->reads, std::uint64_t{4} * count + 32);
+  EXPECT_LT(view.source->furthest, headersSize);
   EXPECT_TRUE(ReadU8(*view, 0x10000000));
 }
 
-TEST(ImageFileViewTest, HeadersClaimingAHugeImageStayCheap) {
+TEST(ImageFileViewTest, HeadersClaimingAHugeImageReadNoMoreThanTheFile) {
   Bytes file = TwoSectionDll();
   Put32(file, kOptionalHeaderOffset + 0x38, 0xFFFFFFFF);  // SizeOfImage
   Put32(file, kOptionalHeaderOffset + 0x1C, 0xFFFF0000);  // ImageBase near the top
   Put32(file, PeBuilder::SectionHeaderOffset(1) + 0x08, 0xF0000000);  // VirtualSize
-  const std::optional<ImageFileView> view = Parse(file);
+  const ParsedView view = Parse(file);
   ASSERT_TRUE(view);
+  // Laying out a 4 GiB image read its headers and no section's bytes.
+  EXPECT_LT(view.source->furthest, std::uint64_t{kHeadersSize});
   // The .data section's zeros reach the top of the address space and stop there.
   EXPECT_EQ(ReadU8(*view, 0xFFFFFFFF), 0x00);
   const ByteSpan span = view->Readable(0xFFFF2300);
@@ -224,26 +242,29 @@ TEST(ImageFileViewTest, HeadersClaimingAHugeImageStayCheap) {
   EXPECT_LE(span.size, 0xDD00u);
 }
 
-TEST(ImageFileTest, OpensAFileAndNamesWhatIsWrong) {
-  const std::string path = ::testing::TempDir() + "image_file_test.dll";
+TEST(ImageFileViewTest, AFileThatFailsWhileItsHeadersAreReadIsAReadError) {
   const Bytes good = TwoSectionDll();
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  std::fwrite(good.data(), 1, good.size(), out);
-  std::fclose(out);
-
+  for (const std::uint64_t failFrom : {std::uint64_t{0}, std::uint64_t{0x3C}, std::uint64_t{kPeHeaderOffset},
+                                       std::uint64_t{PeBuilder::SectionHeaderOffset(1)}}) {
+    SCOPED_TRACE(failFrom);
+    CountingSource source(good);
+    source.failFrom = failFrom;
+    ImageFileError error{};
+    EXPECT_FALSE(ImageFileView::Parse(source, &error));
+    EXPECT_EQ(error.kind, ImageFileErrorKind::kCannotRead);
+    EXPECT_EQ(error.message, "changed while it was read");
+  }
+  // A failure in a section's bytes shows when they are read, not when the file is laid out.
+  CountingSource source(good);
+  source.failFrom = kHeadersSize;
   ImageFileError error{};
-  const std::optional<ImageFile> file = ImageFile::Open(path, &error);
-  ASSERT_TRUE(file) << error.message;
-  EXPECT_EQ(ReadU32(file->view(), 0x10001000), 0xC3EC8B55u);
-  std::remove(path.c_str());
-
-  EXPECT_FALSE(ImageFile::Open(path, &error));
-  EXPECT_EQ(error.kind, ImageFileErrorKind::kCannotRead);
-  EXPECT_EQ(error.message, "cannot be opened: No such file or directory");
-  EXPECT_FALSE(ImageFile::Open(::testing::TempDir(), &error));
-  EXPECT_EQ(error.message, "is a folder, not a file");
+  const std::optional<ImageFileView> view = ImageFileView::Parse(source, &error);
+  ASSERT_TRUE(view) << error.message;
+  EXPECT_FALSE(ReadU8(*view, 0x10001000));
+  EXPECT_EQ(source.failure(), "changed while it was read");
 }
+
+
 
 }  // namespace
 }  // namespace l2bi

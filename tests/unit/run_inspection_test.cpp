@@ -10,6 +10,7 @@
 #include "support/loader_list.h"
 #include "support/pe_builder.h"
 #include "support/pe_image.h"
+#include "support/worked_example.h"
 
 namespace l2bi {
 namespace {
@@ -26,7 +27,7 @@ constexpr std::uint32_t kExportDirectoryEntry = kOptionalHeaderOffset + 0x60;  /
 constexpr std::uint32_t kNumberOfNames = 0x18;   // in IMAGE_EXPORT_DIRECTORY
 constexpr std::uint32_t kAddressOfNames = 0x20;  // in IMAGE_EXPORT_DIRECTORY
 
-const std::string kPath = "D:\\work\\src\\Inc\\UnTemplate.h";
+const std::string& kPath = kWorkedPath;
 
 enum class EngineExport { kExported, kForwarded, kAbsent };
 
@@ -91,20 +92,48 @@ void RunWith(FakePlatform& platform, const Client& client) {
   platform.Run();
 }
 
-const std::string kBuildLines =
-    "D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE=\"2014-05-13 04:53:20\"\r\n";
-
-TEST(RunInspectionTest, InspectsAWholeClient) {
-  FakePlatform platform;
-  RunWith(platform, Client{});
-  EXPECT_EQ(platform.loaded, (std::vector<std::wstring>{L"Engine.dll", L"Core.dll"}));
-  EXPECT_EQ(platform.exportsResolved, std::vector<std::string>{kExportName});
-  EXPECT_EQ(platform.titles, std::vector<std::string>{"Protocol 152"});
-  EXPECT_EQ(platform.ConsoleOutput(), "\n\tLineage 2 Protocol Version: 152\n\n");
-  EXPECT_EQ(platform.fileBytes, kBuildLines + "STR_REF=\"" + kPath + "\"\r\n");
-  EXPECT_TRUE(platform.fileClosed);
-  EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});  // Core.dll is kept
-  EXPECT_EQ(platform.exitCode, 0u);
+// Runs that get as far as the report: the title, the console line and the engine's release
+// are the same in each; the report holds what the client has, with gaps for what it lacks.
+TEST(RunInspectionTest, WritesWhatTheClientHoldsAndLeavesGapsForTheRest) {
+  const struct {
+    const char* name;
+    std::function<void(Client&, FakePlatform&)> change;
+    std::vector<std::wstring> loaded;
+    std::string report;
+    bool reportClosed;
+  } cases[] = {
+      {"a whole client", nullptr, {L"Engine.dll", L"Core.dll"}, kWorkedInfoTxt, true},
+      // A forwarded export is there: the loader resolves it in the other library, and the
+      // run goes on with the address it gives.
+      {"a forwarded export", [](Client& c, FakePlatform&) { c.exportInTable = EngineExport::kForwarded; },
+       {L"Engine.dll", L"Core.dll"}, kWorkedInfoTxt, true},
+      {"no Core.dll: three lines", [](Client& c, FakePlatform&) { c.corePresent = false; },
+       {L"Engine.dll", L"Core.dll"}, kWorkedBuildLines, true},
+      {"no build path: an empty value", [](Client& c, FakePlatform&) { c.coreHoldsPath = false; },
+       {L"Engine.dll", L"Core.dll"}, kWorkedBuildLines + "STR_REF=\"\"\r\n", true},
+      {"engine missing from the loader's list: time stamp 0",
+       [](Client& c, FakePlatform&) { c.engineInLoaderList = false; }, {L"Engine.dll", L"Core.dll"},
+       "D2AZ=152\r\nBUILD_TS=0\r\nBUILD_DATE=\"1970-01-01 12:00:00\"\r\nSTR_REF=\"" + kPath + "\"\r\n",
+       true},
+      {"a report that cannot be opened changes nothing else",
+       [](Client&, FakePlatform& p) { p.reportFileOpens = false; }, {L"Engine.dll", L"Core.dll"}, "",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    Client client;
+    if (c.change) c.change(client, platform);
+    RunWith(platform, client);
+    EXPECT_EQ(platform.loaded, c.loaded);
+    EXPECT_EQ(platform.exportsResolved, std::vector<std::string>{kExportName});
+    EXPECT_EQ(platform.titles, std::vector<std::string>{"Protocol 152"});
+    EXPECT_EQ(platform.ConsoleOutput(), "\n\tLineage 2 Protocol Version: 152\n\n");
+    EXPECT_EQ(platform.fileBytes, c.report);
+    EXPECT_EQ(platform.fileClosed, c.reportClosed);
+    EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});  // Core.dll is kept
+    EXPECT_EQ(platform.exitCode, 0u);
+  }
 }
 
 TEST(RunInspectionTest, WithoutTheEngineEndsAtOnceWithNoOutput) {
@@ -169,19 +198,6 @@ TEST(RunInspectionTest, AnExportTableThatCannotBeTrustedEndsTheRunAsAMissingExpo
   }
 }
 
-// A forwarded export is there: the loader resolves it in the other library, and the run
-// goes on with the address it gives.
-TEST(RunInspectionTest, AForwardedExportIsLeftToTheLoader) {
-  FakePlatform platform;
-  Client client;
-  client.exportInTable = EngineExport::kForwarded;
-  RunWith(platform, client);
-  EXPECT_EQ(platform.exportsResolved, std::vector<std::string>{kExportName});
-  EXPECT_EQ(platform.titles, std::vector<std::string>{"Protocol 152"});
-  EXPECT_EQ(platform.fileBytes, kBuildLines + "STR_REF=\"" + kPath + "\"\r\n");
-  EXPECT_EQ(platform.exitCode, 0u);
-}
-
 TEST(RunInspectionTest, ShowsTheWholeTextAsTitleAndReadsOnlyItsDigits) {
   const struct {
     std::string text;
@@ -204,46 +220,6 @@ TEST(RunInspectionTest, ShowsTheWholeTextAsTitleAndReadsOnlyItsDigits) {
     EXPECT_EQ(platform.fileBytes.substr(0, platform.fileBytes.find('\r')), "D2AZ=" + c.version);
     EXPECT_EQ(platform.exitCode, 0u);
   }
-}
-
-TEST(RunInspectionTest, LeavesGapsForWhatTheCoreLibraryLacks) {
-  {
-    SCOPED_TRACE("no Core.dll: three lines");
-    FakePlatform platform;
-    Client client;
-    client.corePresent = false;
-    RunWith(platform, client);
-    EXPECT_EQ(platform.fileBytes, kBuildLines);
-    EXPECT_EQ(platform.exitCode, 0u);
-  }
-  {
-    SCOPED_TRACE("no build path: an empty value");
-    FakePlatform platform;
-    Client client;
-    client.coreHoldsPath = false;
-    RunWith(platform, client);
-    EXPECT_EQ(platform.fileBytes, kBuildLines + "STR_REF=\"\"\r\n");
-  }
-}
-
-TEST(RunInspectionTest, AnEngineMissingFromTheLoaderListGivesTimeStampZero) {
-  FakePlatform platform;
-  Client client;
-  client.engineInLoaderList = false;
-  RunWith(platform, client);
-  EXPECT_EQ(platform.fileBytes, "D2AZ=152\r\nBUILD_TS=0\r\nBUILD_DATE=\"1970-01-01 12:00:00\"\r\n"
-                                "STR_REF=\"" + kPath + "\"\r\n");
-}
-
-TEST(RunInspectionTest, AReportThatCannotBeOpenedChangesNothingElse) {
-  FakePlatform platform;
-  platform.reportFileOpens = false;
-  RunWith(platform, Client{});
-  EXPECT_EQ(platform.titles, std::vector<std::string>{"Protocol 152"});
-  EXPECT_EQ(platform.ConsoleOutput(), "\n\tLineage 2 Protocol Version: 152\n\n");
-  EXPECT_TRUE(platform.fileBytes.empty());
-  EXPECT_EQ(platform.released, std::vector<std::uint32_t>{kEngine});
-  EXPECT_EQ(platform.exitCode, 0u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "scanner/client_json.h"
+#include "client/client_json.h"
 
 #include <nlohmann/json.hpp>
 

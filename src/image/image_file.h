@@ -1,6 +1,7 @@
 // A PE file laid out as the Windows loader would lay it out in memory, at its preferred
-// ImageBase, without applying relocations and without copying: every span points into the
-// caller's bytes (usually a file mapping) or into one shared block of zeros.
+// ImageBase, without applying relocations and without copying the whole file: a read of the
+// view asks the file's ByteSource for just the bytes it needs, and the zeros past a
+// section's raw data come from one shared block.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "image/pe_headers.h"
+#include "memory/byte_source.h"
 #include "memory/memory_view.h"
-#include "offline/mapped_file.h"
 
 namespace l2bi {
 
 // Why a file is not a 32-bit x86 image that can be laid out.
 enum class ImageFileErrorKind {
-  kCannotRead,           // the file cannot be opened, mapped or read
+  kCannotRead,           // the file's bytes cannot be read
   kTooShort,             // the file ends inside its headers
   kNoDosSignature,       // no "MZ"
   kLfanewOutsideFile,    // e_lfanew points past the end of the file
@@ -33,48 +35,38 @@ struct ImageFileError {
 
 class ImageFileView final : public MemoryView {
  public:
-  // Lays out the `size` bytes at `data`, which must stay valid and unchanged while the
-  // view is used. None, with `error` set, when they are not a 32-bit x86 PE image.
-  static std::optional<ImageFileView> Parse(const std::uint8_t* data, std::uint64_t size,
-                                            ImageFileError* error);
+  // Reads the headers of the file in `source`, which must outlive the view, and lays it
+  // out. None, with `error` set, when it is not a 32-bit x86 PE image or its headers cannot
+  // be read.
+  static std::optional<ImageFileView> Parse(ByteSource& source, ImageFileError* error);
 
   std::uint32_t imageBase() const { return imageBase_; }
   std::uint32_t sizeOfImage() const { return sizeOfImage_; }
   // IMAGE_FILE_HEADER.TimeDateStamp: the link time, which the loader copies into its entry.
   std::uint32_t timestamp() const { return timestamp_; }
 
+  // The headers of the laid-out image, for the readers of its tables.
+  PeHeaders headers() const { return PeHeaders(*this, imageBase_); }
+
   // Headers and sections as mapped; a section that grants none of read, write and
-  // execute, the gaps between sections and everything outside the image are unreadable.
+  // execute, the gaps between sections and everything outside the image are unreadable, and
+  // so is a byte whose read from the file fails (the source then says why).
   ByteSpan Readable(std::uint32_t address) const override;
 
  private:
-  // A run of readable addresses: file bytes, or zeros when `data` is null.
+  // A run of readable addresses: file bytes from `fileOffset` on, or zeros when `zeros`.
   struct Region {
     std::uint32_t start;
     std::uint32_t size;
-    const std::uint8_t* data;
+    std::uint64_t fileOffset;
+    bool zeros;
   };
 
+  ByteSource* source_ = nullptr;
   std::uint32_t imageBase_ = 0;
   std::uint32_t sizeOfImage_ = 0;
   std::uint32_t timestamp_ = 0;
   std::vector<Region> regions_;  // ascending and disjoint
-};
-
-// The image file at `path`, mapped read-only and laid out; it owns the mapping, which
-// moves along with it.
-class ImageFile {
- public:
-  // None, with `error` set, when the file cannot be read or is not a valid image.
-  static std::optional<ImageFile> Open(const std::string& path, ImageFileError* error);
-
-  const ImageFileView& view() const { return view_; }
-
- private:
-  ImageFile(MappedFile file, ImageFileView view);
-
-  MappedFile file_;
-  ImageFileView view_;
 };
 
 }  // namespace l2bi

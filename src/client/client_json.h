@@ -1,20 +1,13 @@
-// The scanner's machine output: one client as one line of JSON. The member names and
-// types are a contract with scripts and do not change.
+// The machine output of the scanner and the page: one client as one line of JSON. The
+// member names and types are a contract with scripts and do not change.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "offline/client_scan.h"
+#include "client/client_facts.h"
 
 namespace l2bi {
-
-// Where a client's libraries were found, as the user gave or the search found them.
-struct ClientFiles {
-  std::string folder;
-  std::string engine;
-  std::optional<std::string> core;
-};
 
 // {"folder","engine","core","protocolText","protocolVersion","buildTimestamp","buildDate",
 // "buildPath","problems"} in that order, with no line end. Texts read out of the game's

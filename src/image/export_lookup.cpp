@@ -1,4 +1,4 @@
-#include "offline/export_lookup.h"
+#include "image/export_lookup.h"
 
 #include <optional>
 
@@ -44,25 +44,24 @@ std::optional<int> CompareName(const MemoryView& memory, std::uint32_t address,
 
 ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const std::string& name) {
   // All address sums below wrap modulo 2^32, as they would in the process.
-  const std::optional<std::uint32_t> lfanew = ReadU32(memory, imageBase + kDosLfanew);
-  if (!lfanew) return Malformed("the DOS header cannot be read");
-  const std::uint32_t nt = imageBase + *lfanew;
-  const std::uint32_t optionalHeader = nt + kOptionalHeader;
-  const std::optional<std::uint32_t> signature = ReadU32(memory, nt);
+  const PeHeaders headers(memory, imageBase);
+  if (!headers.NtOffset()) return Malformed("the DOS header cannot be read");
+  const std::optional<std::uint32_t> signature = headers.PeSignature();
   if (!signature || *signature != kPeSignature) return Malformed("no PE header");
-  const auto imageSize = ReadU32(memory, optionalHeader + kOptSizeOfImage);
-  const auto directories = ReadU32(memory, optionalHeader + kOptNumberOfRvaAndSizes);
+  const std::optional<std::uint32_t> imageSize = headers.SizeOfImage();
+  const std::optional<std::uint32_t> directories = headers.NumberOfRvaAndSizes();
   if (!imageSize || !directories) return Malformed("the optional header cannot be read");
   if (*directories == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
-  const auto directory = ReadU32(memory, optionalHeader + kOptExportDirectory);
-  const auto directorySize = ReadU32(memory, optionalHeader + kOptExportDirectory + 4);
-  if (!directory || !directorySize) return Malformed("the data directories cannot be read");
-  if (*directory == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
-  if (!InImage(*directory, 1, kExportDirectorySize, *imageSize)) {
+  const std::optional<DataDirectory> exports = headers.Directory(kExportDirectoryIndex);
+  if (!exports) return Malformed("the data directories cannot be read");
+  const std::uint32_t directory = exports->rva;
+  const std::uint32_t directorySize = exports->size;
+  if (directory == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
+  if (!InImage(directory, 1, kExportDirectorySize, *imageSize)) {
     return Malformed("the export directory lies outside the image");
   }
 
-  const std::uint32_t table = imageBase + *directory;
+  const std::uint32_t table = imageBase + directory;
   const auto functionCount = ReadU32(memory, table + kExpNumberOfFunctions);
   const auto nameCount = ReadU32(memory, table + kExpNumberOfNames);
   const auto functions = ReadU32(memory, table + kExpAddressOfFunctions);
@@ -105,7 +104,7 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
       if (!rva) return Malformed("the export address table cannot be read");
       if (*rva == 0) return ExportLookup{ExportStatus::kNotFound, 0, "the export's address is empty"};
       // An address inside the export directory is the text "Library.Function" instead.
-      if (*rva - *directory < *directorySize) {
+      if (*rva - directory < directorySize) {
         const std::optional<std::string> target = ReadCString(memory, imageBase + *rva);
         if (!target) return Malformed("the export's forwarder cannot be read");
         // The loader splits the text at a dot; without one it names nothing to load.

@@ -1,19 +1,16 @@
-#include "offline/client_scan.h"
+#include "client/client_scan.h"
 
-#include "driver/game_libraries.h"
+#include <optional>
+
+#include "client/game_libraries.h"
+#include "image/export_lookup.h"
+#include "image/image_file.h"
 #include "image/image_range.h"
-#include "offline/export_lookup.h"
-#include "offline/image_file.h"
-#include "offline/mapped_file.h"
 #include "protocol/protocol_probe.h"
 #include "protocol/protocol_version.h"
-#include "report/build_date.h"
-#include "report/build_info_report.h"
 
 namespace l2bi {
 namespace {
-
-constexpr char kPrepareLoadName[] = "FL2ReplayManager::PrepareLoad";
 
 // The protocol text and version, as the exe reads them from the loaded engine.
 void ReadProtocol(const ImageFileView& engine, const std::string& name, ClientFacts& facts) {
@@ -25,8 +22,10 @@ void ReadProtocol(const ImageFileView& engine, const std::string& name, ClientFa
       facts.problems.push_back(name + " has no " + kPrepareLoadName + " export");
       return;
     case ExportStatus::kForwarded:
+      facts.exportForwardedTo = lookup.detail;
       facts.problems.push_back(name + " forwards its " + kPrepareLoadName + " export to " +
-                               lookup.detail + ", so its code is not in this file");
+                               lookup.detail + ": its code is in another library, so what " +
+                               "l2buildinfo.exe reads cannot be known from these files");
       return;
     case ExportStatus::kMalformed:
       facts.problems.push_back(name + ": malformed export table: " + lookup.detail);
@@ -61,66 +60,61 @@ void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFac
   if (!facts.buildPath) facts.problems.push_back("no build path (\\UnTemplate.h) in " + name);
 }
 
-std::optional<ImageFileView> Parse(const LibraryBytes& library, ClientFacts& facts) {
-  if (!library.readError.empty()) {
-    facts.problems.push_back(library.name + " " + library.readError);
+std::optional<ImageFileView> Parse(const LibrarySource& library, ClientFacts& facts) {
+  if (library.bytes == nullptr) {
+    facts.problems.push_back(library.name + " " + library.openError);
     return std::nullopt;
   }
   ImageFileError error{};
-  std::optional<ImageFileView> view = ImageFileView::Parse(library.data, library.size, &error);
-  if (!view) facts.problems.push_back(library.name + ": " + error.message);
+  std::optional<ImageFileView> view = ImageFileView::Parse(*library.bytes, &error);
+  if (!view) {
+    facts.problems.push_back(library.name + (error.kind == ImageFileErrorKind::kCannotRead ? " " : ": ") +
+                             error.message);
+  }
   return view;
 }
 
-std::string FileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file's bytes for the scan, or its read error; `file` keeps the mapping alive.
-LibraryBytes Load(const std::string& path, MappedFile& file) {
-  LibraryBytes library;
-  library.name = FileName(path);
-  if (file.Open(path, &library.readError)) {
-    library.data = file.data();
-    library.size = file.size();
+// When a library's bytes failed or changed while its facts were read, those facts (and the
+// problems met on the way, which may be the failure's echoes) give way to the failure.
+void KeepOnlyIfRead(const LibrarySource& library, const ClientFacts& before, ClientFacts& facts,
+                    bool engine) {
+  if (library.bytes == nullptr) return;
+  const std::string failure = library.bytes->failure();
+  if (failure.empty()) return;
+  std::vector<std::string> problems = before.problems;
+  problems.push_back(library.name + " " + failure);
+  if (engine) {
+    facts.protocolText.reset();
+    facts.protocolVersion.reset();
+    facts.buildTimestamp.reset();
+    facts.exportForwardedTo.reset();
+  } else {
+    facts.coreInspected = false;
+    facts.buildPath.reset();
   }
-  return library;
+  facts.problems = std::move(problems);
 }
 
 }  // namespace
 
-ClientFacts ScanClient(const LibraryBytes& engine, const LibraryBytes* core) {
+ClientFacts ScanClient(const LibrarySource& engine, const LibrarySource* core) {
   ClientFacts facts;
   if (const std::optional<ImageFileView> view = Parse(engine, facts)) {
     facts.buildTimestamp = view->timestamp();
     ReadProtocol(*view, engine.name, facts);
   }
+  KeepOnlyIfRead(engine, ClientFacts(), facts, true);
+
   if (core == nullptr) {
     facts.problems.push_back("no Core.dll beside " + engine.name);
-  } else if (const std::optional<ImageFileView> view = Parse(*core, facts)) {
+    return facts;
+  }
+  const ClientFacts beforeCore = facts;
+  if (const std::optional<ImageFileView> view = Parse(*core, facts)) {
     ReadBuildPath(*view, core->name, facts);
   }
+  KeepOnlyIfRead(*core, beforeCore, facts, false);
   return facts;
-}
-
-ClientFacts ScanClientFiles(const std::string& enginePath, const std::string& corePath) {
-  MappedFile engineFile;
-  MappedFile coreFile;
-  const LibraryBytes engine = Load(enginePath, engineFile);
-  if (corePath.empty()) return ScanClient(engine, nullptr);
-  const LibraryBytes core = Load(corePath, coreFile);
-  return ScanClient(engine, &core);
-}
-
-std::optional<std::string> InfoTxtBytes(const ClientFacts& facts) {
-  // The exe writes no report when it stops before reading the text.
-  if (!facts.protocolText || !facts.buildTimestamp) return std::nullopt;
-  const std::uint32_t timestamp = *facts.buildTimestamp;
-  std::string bytes =
-      BuildLinesText(facts.protocolVersion.value_or(0), timestamp, FormatBuildDate(timestamp));
-  if (facts.coreInspected) bytes += SourcePathLineText(facts.buildPath);
-  return bytes;
 }
 
 }  // namespace l2bi

@@ -1,4 +1,4 @@
-#include "offline/image_file.h"
+#include "image/image_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,27 +8,6 @@
 
 namespace l2bi {
 namespace {
-
-// The optional header is read up to and including SizeOfHeaders.
-constexpr std::uint64_t kOptFieldsRead = kOptSizeOfHeaders + 4;
-
-// From a section header.
-constexpr std::uint32_t kSectionHeaderSize = 40;      // IMAGE_SECTION_HEADER
-constexpr std::uint32_t kSecVirtualSize = 0x08;       // Misc.VirtualSize
-constexpr std::uint32_t kSecVirtualAddress = 0x0C;    // VirtualAddress
-constexpr std::uint32_t kSecSizeOfRawData = 0x10;     // SizeOfRawData
-constexpr std::uint32_t kSecPointerToRawData = 0x14;  // PointerToRawData
-constexpr std::uint32_t kSecCharacteristics = 0x24;   // Characteristics
-
-constexpr std::uint16_t kMachineI386 = 0x014C;
-constexpr std::uint16_t kMachineIa64 = 0x0200;
-constexpr std::uint16_t kMachineAmd64 = 0x8664;
-constexpr std::uint16_t kMachineArm64 = 0xAA64;
-constexpr std::uint16_t kMagicPe32 = 0x010B;
-constexpr std::uint16_t kMagicPe32Plus = 0x020B;
-
-// IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE
-constexpr std::uint32_t kSectionAccess = 0x20000000 | 0x40000000 | 0x80000000;
 
 // The loader reads raw data from PointerToRawData rounded down to 512 bytes, whatever
 // larger FileAlignment the header states.
@@ -40,13 +19,6 @@ constexpr std::uint32_t kZeroBlockSize = 64 * 1024;
 const std::uint8_t* ZeroBlock() {
   static const std::uint8_t zeros[kZeroBlockSize] = {};
   return zeros;
-}
-
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 bool IsPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
@@ -71,69 +43,91 @@ bool Fail(ImageFileError* error, ImageFileErrorKind kind, std::string message) {
 
 }  // namespace
 
-std::optional<ImageFileView> ImageFileView::Parse(const std::uint8_t* data, std::uint64_t size,
-                                                  ImageFileError* error) {
+std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileError* error) {
+  const std::uint64_t size = source.size();
   const auto tooShort = [&] {
     Fail(error, ImageFileErrorKind::kTooShort,
          "too short for its headers (" + std::to_string(size) + " bytes)");
     return std::nullopt;
   };
+  // Every field below lies inside the file by the checks before it, so a read that fails
+  // is the file failing to be read, not a short header.
+  const auto unreadable = [&] {
+    const std::string reason = source.failure();
+    Fail(error, ImageFileErrorKind::kCannotRead, reason.empty() ? "cannot be read" : reason);
+    return std::nullopt;
+  };
+  // The headers lie at the start of the file just as they lie at the start of the image.
+  const SourceMemory file(source);
+  const PeHeaders headers(file, 0);
+
   if (size < 2) return tooShort();
-  if (Get16(data) != kDosSignature) {
+  const std::optional<std::uint16_t> dosSignature = headers.DosSignature();
+  if (!dosSignature) return unreadable();
+  if (*dosSignature != kDosSignature) {
     Fail(error, ImageFileErrorKind::kNoDosSignature, "no MZ signature: not a Windows library");
     return std::nullopt;
   }
   if (size < kDosHeaderSize) return tooShort();
-  const std::uint32_t lfanew = Get32(data + kDosLfanew);
-  if (lfanew >= size) {
+  const std::optional<std::uint32_t> lfanew = headers.NtOffset();
+  if (!lfanew) return unreadable();
+  if (*lfanew >= size) {
     Fail(error, ImageFileErrorKind::kLfanewOutsideFile,
-         "the PE header offset " + Hex(lfanew, 8) + " lies outside the file");
+         "the PE header offset " + Hex(*lfanew, 8) + " lies outside the file");
     return std::nullopt;
   }
   // Every offset below is checked against what the file holds from the PE header on.
-  const std::uint8_t* pe = data + lfanew;
-  const std::uint64_t peAvailable = size - lfanew;
+  const std::uint64_t peAvailable = size - *lfanew;
   if (peAvailable < 4) return tooShort();
-  if (Get32(pe) != kPeSignature) {
+  const std::optional<std::uint32_t> peSignature = headers.PeSignature();
+  if (!peSignature) return unreadable();
+  if (*peSignature != kPeSignature) {
     Fail(error, ImageFileErrorKind::kNoPeSignature, "no PE signature where the header offset points");
     return std::nullopt;
   }
-  if (peAvailable < kOptionalHeader + 2) return tooShort();
-  const std::uint16_t machine = Get16(pe + kFileMachine);
-  const std::uint16_t magic = Get16(pe + kOptionalHeader + kOptMagic);
-  if (magic == kMagicPe32Plus || machine == kMachineAmd64 || machine == kMachineArm64 ||
-      machine == kMachineIa64) {
+  if (peAvailable < kOptionalHeaderStart + 2) return tooShort();
+  const std::optional<std::uint16_t> machine = headers.Machine();
+  const std::optional<std::uint16_t> magic = headers.Magic();
+  if (!machine || !magic) return unreadable();
+  if (*magic == kMagicPe32Plus || *machine == kMachineAmd64 || *machine == kMachineArm64 ||
+      *machine == kMachineIa64) {
     Fail(error, ImageFileErrorKind::k64BitImage, "64-bit image");
     return std::nullopt;
   }
-  if (machine != kMachineI386 || magic != kMagicPe32) {
+  if (*machine != kMachineI386 || *magic != kMagicPe32) {
     Fail(error, ImageFileErrorKind::kNotX86,
-         "not a 32-bit x86 image (machine " + Hex(machine, 4) + ", optional header magic " +
-             Hex(magic, 4) + ")");
+         "not a 32-bit x86 image (machine " + Hex(*machine, 4) + ", optional header magic " +
+             Hex(*magic, 4) + ")");
     return std::nullopt;
   }
-  if (peAvailable < kOptionalHeader + kOptFieldsRead) return tooShort();
-  const std::uint8_t* opt = pe + kOptionalHeader;
-  const std::uint32_t sizeOfHeaders = Get32(opt + kOptSizeOfHeaders);
-  const std::uint32_t sectionAlignment = Get32(opt + kOptSectionAlignment);
-  const std::uint32_t fileAlignment = Get32(opt + kOptFileAlignment);
+  if (peAvailable < kOptionalHeaderStart + kOptionalFieldsEnd) return tooShort();
+  const std::optional<std::uint32_t> sizeOfHeaders = headers.SizeOfHeaders();
+  const std::optional<std::uint32_t> sectionAlignment = headers.SectionAlignment();
+  const std::optional<std::uint32_t> fileAlignment = headers.FileAlignment();
+  const std::optional<std::uint32_t> imageBase = headers.ImageBase();
+  const std::optional<std::uint32_t> sizeOfImage = headers.SizeOfImage();
+  const std::optional<std::uint32_t> timestamp = headers.TimeDateStamp();
+  const std::optional<std::uint64_t> sectionTable = headers.SectionTableOffset();
+  const std::optional<std::uint16_t> sectionCount = headers.NumberOfSections();
+  if (!sizeOfHeaders || !sectionAlignment || !fileAlignment || !imageBase || !sizeOfImage ||
+      !timestamp || !sectionTable || !sectionCount) {
+    return unreadable();
+  }
 
-  const std::uint64_t sectionTable =
-      std::uint64_t{lfanew} + kOptionalHeader + Get16(pe + kFileSizeOfOptionalHeader);
-  const std::uint64_t sectionCount = Get16(pe + kFileNumberOfSections);
-  const std::uint64_t tableEnd = sectionTable + sectionCount * kSectionHeaderSize;
-  if (tableEnd > size || tableEnd > sizeOfHeaders) {
+  const std::uint64_t tableEnd = *sectionTable + std::uint64_t{*sectionCount} * kSectionHeaderSize;
+  if (tableEnd > size || tableEnd > *sizeOfHeaders) {
     Fail(error, ImageFileErrorKind::kSectionTableOutside,
-         "the section table (" + std::to_string(sectionCount) + " sections) runs past the " +
+         "the section table (" + std::to_string(*sectionCount) + " sections) runs past the " +
              (tableEnd > size ? "end of the file" : "headers"));
     return std::nullopt;
   }
-  if (sizeOfHeaders > size) return tooShort();
+  if (*sizeOfHeaders > size) return tooShort();
 
   ImageFileView view;
-  view.imageBase_ = Get32(opt + kOptImageBase);
-  view.sizeOfImage_ = Get32(opt + kOptSizeOfImage);
-  view.timestamp_ = Get32(pe + kFileTimeDateStamp);
+  view.source_ = &source;
+  view.imageBase_ = *imageBase;
+  view.sizeOfImage_ = *sizeOfImage;
+  view.timestamp_ = *timestamp;
 
   // Nothing lies past SizeOfImage or past the top of the address space.
   const std::uint64_t limit = std::min<std::uint64_t>(
@@ -147,16 +141,17 @@ std::optional<ImageFileView> ImageFileView::Parse(const std::uint8_t* data, std:
     std::uint64_t fileBytes;
   };
   std::vector<Piece> pieces;
-  pieces.reserve(sectionCount + 1);
-  pieces.push_back(Piece{0, AlignUp(sizeOfHeaders, sectionAlignment), 0, sizeOfHeaders});
+  pieces.reserve(std::size_t{*sectionCount} + 1);
+  pieces.push_back(Piece{0, AlignUp(*sizeOfHeaders, *sectionAlignment), 0, *sizeOfHeaders});
 
-  for (std::uint64_t s = 0; s < sectionCount; ++s) {
-    const std::uint8_t* header = data + sectionTable + s * kSectionHeaderSize;
-    const std::uint32_t virtualSize = Get32(header + kSecVirtualSize);
-    const std::uint32_t virtualAddress = Get32(header + kSecVirtualAddress);
-    const std::uint32_t rawSize = Get32(header + kSecSizeOfRawData);
-    const std::uint32_t rawPointer = Get32(header + kSecPointerToRawData);
-    const std::uint32_t access = Get32(header + kSecCharacteristics) & kSectionAccess;
+  for (std::uint32_t s = 0; s < *sectionCount; ++s) {
+    const std::optional<SectionHeader> header = headers.Section(s);
+    if (!header) return unreadable();
+    const std::uint32_t virtualSize = header->virtualSize;
+    const std::uint32_t virtualAddress = header->virtualAddress;
+    const std::uint32_t rawSize = header->sizeOfRawData;
+    const std::uint32_t rawPointer = header->pointerToRawData;
+    const std::uint32_t access = header->characteristics & kSectionAccess;
 
     if (rawSize != 0 && (rawPointer > size || rawSize > size - rawPointer)) {
       Fail(error, ImageFileErrorKind::kSectionOutsideFile,
@@ -170,10 +165,10 @@ std::optional<ImageFileView> ImageFileView::Parse(const std::uint8_t* data, std:
     // The loader sizes a section by VirtualSize, or by its raw size when that is zero, and
     // maps whole alignment units of it.
     const std::uint32_t loadedSize = virtualSize != 0 ? virtualSize : rawSize;
-    const std::uint64_t extent = AlignUp(loadedSize, sectionAlignment);
+    const std::uint64_t extent = AlignUp(loadedSize, *sectionAlignment);
     const std::uint64_t rawStart =
-        fileAlignment >= kLoaderRawAlignment ? rawPointer & ~(kLoaderRawAlignment - 1) : rawPointer;
-    std::uint64_t fileBytes = rawSize == 0 ? 0 : AlignUp(rawSize, fileAlignment);
+        *fileAlignment >= kLoaderRawAlignment ? rawPointer & ~(kLoaderRawAlignment - 1) : rawPointer;
+    std::uint64_t fileBytes = rawSize == 0 ? 0 : AlignUp(rawSize, *fileAlignment);
     fileBytes = std::min({fileBytes, extent, size - rawStart});
     pieces.push_back(Piece{virtualAddress, extent, rawStart, fileBytes});
   }
@@ -192,12 +187,12 @@ std::optional<ImageFileView> ImageFileView::Parse(const std::uint8_t* data, std:
       const std::uint64_t stop = std::min(fileEnd, end);
       view.regions_.push_back(Region{static_cast<std::uint32_t>(view.imageBase_ + begin),
                                      static_cast<std::uint32_t>(stop - begin),
-                                     data + piece.fileOffset + (begin - piece.rva)});
+                                     piece.fileOffset + (begin - piece.rva), false});
     }
     const std::uint64_t zeroBegin = std::max(begin, fileEnd);
     if (zeroBegin < end) {
       view.regions_.push_back(Region{static_cast<std::uint32_t>(view.imageBase_ + zeroBegin),
-                                     static_cast<std::uint32_t>(end - zeroBegin), nullptr});
+                                     static_cast<std::uint32_t>(end - zeroBegin), 0, true});
     }
     covered = end;
   }
@@ -214,24 +209,8 @@ ByteSpan ImageFileView::Readable(std::uint32_t address) const {
   const std::uint32_t offset = address - region.start;
   if (offset >= region.size) return ByteSpan{};
   const std::uint32_t left = region.size - offset;
-  if (region.data == nullptr) return ByteSpan{ZeroBlock(), std::min(left, kZeroBlockSize)};
-  return ByteSpan{region.data + offset, left};
-}
-
-ImageFile::ImageFile(MappedFile file, ImageFileView view)
-    : file_(std::move(file)), view_(std::move(view)) {}
-
-std::optional<ImageFile> ImageFile::Open(const std::string& path, ImageFileError* error) {
-  MappedFile file;
-  std::string reason;
-  if (!file.Open(path, &reason)) {
-    Fail(error, ImageFileErrorKind::kCannotRead, reason);
-    return std::nullopt;
-  }
-  std::optional<ImageFileView> view = ImageFileView::Parse(file.data(), file.size(), error);
-  if (!view) return std::nullopt;
-  // The mapping's bytes stay where they are when the MappedFile moves.
-  return ImageFile(std::move(file), std::move(*view));
+  if (region.zeros) return ByteSpan{ZeroBlock(), std::min(left, kZeroBlockSize)};
+  return source_->Read(region.fileOffset + offset, left);
 }
 
 }  // namespace l2bi

@@ -1,56 +1,20 @@
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
-#include "scanner/scan_platform.h"
-
-int main(int argc, char** argv) {
-  // Paths on POSIX are bytes: they pass through unchanged, whatever their encoding.
-  return l2bi::RunScanner(std::vector<std::string>(argv, argv + argc));
-}
+#include "platform/scan_system.h"
 
 namespace l2bi {
-
-unsigned ProcessorCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  }
-  const unsigned count = std::thread::hardware_concurrency();
-  return count > 0 ? count : 1;
-}
-
-void RunParallel(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t i = next++; i < count; i = next++) work(i);
-  };
-  const std::size_t threads = std::min<std::size_t>(jobs, count);
-  if (threads <= 1) {
-    worker();
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  try {
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for still do all the work.
-  }
-  worker();
-  for (std::thread& thread : pool) thread.join();
-}
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void UseBinaryStandardOutput() {}
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
 
 bool WriteNewFile(const std::string& path, const std::string& bytes, std::string* error) {
   // O_EXCL: never write through a file or link that someone else put there.

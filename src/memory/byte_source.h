@@ -1,0 +1,59 @@
+// The bytes of a file, handed out on request: a library file on disk read a piece at a
+// time, or bytes that are already in memory (the web page's, a test's).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "memory/memory_view.h"
+
+namespace l2bi {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // The file's size when it was opened; reads never reach past it.
+  virtual std::uint64_t size() const = 0;
+
+  // The bytes from `offset` on: at least one and at most `wanted` of them, which stay valid
+  // and unchanged until the source is closed or opened again. Empty when `offset` is at or
+  // past size(), when `wanted` is 0, or when the read failed; failure() then says why.
+  virtual ByteSpan Read(std::uint64_t offset, std::uint32_t wanted) = 0;
+
+  // Why a read failed, or why the bytes handed out can no longer be trusted (the file changed
+  // while it was read); empty while all is well. Asking may look at the file again.
+  virtual std::string failure() = 0;
+};
+
+// Bytes already in memory, which must stay valid and unchanged while the source is used.
+class BufferSource final : public ByteSource {
+ public:
+  BufferSource(const std::uint8_t* data, std::uint64_t size) : data_(data), size_(size) {}
+
+  std::uint64_t size() const override { return size_; }
+  ByteSpan Read(std::uint64_t offset, std::uint32_t wanted) override;
+  std::string failure() override { return std::string(); }
+
+ private:
+  const std::uint8_t* data_;
+  std::uint64_t size_;
+};
+
+// Copies `size` bytes from `offset` of `source` into `out`, across as many reads as it
+// takes. False, with `out` possibly partly written, when any of them cannot be read.
+bool ReadSourceBytes(ByteSource& source, std::uint64_t offset, std::uint32_t size,
+                     std::uint8_t* out);
+
+// The bytes of `source` as a MemoryView whose addresses are file offsets: the file as it
+// lies on disk, before any layout. Offsets at or past 2^32 cannot be reached.
+class SourceMemory final : public MemoryView {
+ public:
+  explicit SourceMemory(ByteSource& source) : source_(source) {}
+  ByteSpan Readable(std::uint32_t address) const override;
+
+ private:
+  ByteSource& source_;
+};
+
+}  // namespace l2bi
