@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Compares l2buildinfo-scan, in one hyperfine run, on a client of realistic size (Engine.dll
 # about 12 MiB, Core.dll about 3 MiB) and on an archive of 100 such clients (distinct core
-# files, engines hard-linked), against:
-#   (a) l2buildinfo.exe under Wine in the client's folder, with the wine server running;
+# files, engines hard-linked), page cache warm, against:
+#   (a) l2buildinfo.exe under Wine in the client's folder, with the wine server running
+#       (left out where Wine runs under qemu's emulation: a start takes about a minute);
 #   (b) strings -a Core.dll | grep -m1 'UnTemplate\.h', which finds one of the four facts;
-#   (c) cat of every core file of the archive to /dev/null.
-# Goals: 20x faster than (a), 5x faster than (b), the archive in no more time than (c), and
-# at most 64 MiB of peak memory for the archive (GNU time). Prints medians and ratios.
+#   (c) cat of every core file of the archive to /dev/null, and cat of the one Core.dll;
+#   and the archive scanned with -j 1 and -j 64 beside the default jobs (one per processor).
+# Goals: 20x faster than (a), 5x faster than (b); the archive with the default jobs in at
+# most half the time of (c), at least 3x faster than with -j 1 (on 8 processors), and -j 64
+# no more than 10% slower than the default; one client in at most 1.1x the time of cat
+# Core.dll; at most 64 MiB of peak memory for the archive (GNU time). Prints medians and
+# ratios.
 #   bash bench/scan_compare.sh [WORK_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,34 +51,58 @@ trap 'bash "$root/tests/e2e/wine_prefix.sh" stop' EXIT
 [ "$("$scan" --json "$work/archive" | jq -s 'map(select(.problems == [])) | length')" = $clients ]
 cat "$work"/archive/*/system/Core.dll > /dev/null  # every file in the page cache
 
+# Under qemu's emulation each Wine start takes about a minute: the exe is left out there.
+wine_runs=(-n exe_wine "cd $work/one/system && wine l2buildinfo.exe > /dev/null")
+if grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2> /dev/null; then
+  wine_runs=()
+fi
+
 results=$work/hyperfine.json
 hyperfine --warmup 3 --min-runs 20 --export-json "$results" \
   -n scan_one "$scan --json $work/one > /dev/null" \
-  -n exe_wine "cd $work/one/system && wine l2buildinfo.exe > /dev/null" \
+  -n cat_core "cat $work/one/system/Core.dll > /dev/null" \
+  "${wine_runs[@]}" \
   -n strings_grep "strings -a $work/one/system/Core.dll | grep -m1 'UnTemplate\\.h' > /dev/null" \
   -n scan_archive "$scan --json $work/archive > /dev/null" \
+  -n scan_archive_j1 "$scan -j 1 --json $work/archive > /dev/null" \
+  -n scan_archive_j64 "$scan -j 64 --json $work/archive > /dev/null" \
   -n cat_cores "cat $work/archive/*/system/Core.dll > /dev/null"
 
-median() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .median' "$results"; }
+median() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .median' "$results"; }  # empty when not run
 scan_one=$(median scan_one)
+cat_core=$(median cat_core)
 exe_wine=$(median exe_wine)
 strings_grep=$(median strings_grep)
 scan_archive=$(median scan_archive)
+scan_archive_j1=$(median scan_archive_j1)
+scan_archive_j64=$(median scan_archive_j64)
 cat_cores=$(median cat_cores)
 peak_kib=$(/usr/bin/time -v "$scan" --json "$work/archive" 2>&1 > /dev/null |
            sed -n 's/.*Maximum resident set size (kbytes): //p')
 
-verdict() { awk -v ok="$1" 'BEGIN { exit !(ok) }' && echo "met" || echo "NOT MET"; }
+# The condition is an awk expression over numbers, evaluated as such.
+verdict() { awk "BEGIN { exit !($1) }" && echo "met" || echo "NOT MET"; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
 echo
+echo "processors: $(nproc)"
 echo "medians: scanner, one client      $(ms "$scan_one")"
-echo "         (a) exe under Wine       $(ms "$exe_wine")"
+echo "         cat Core.dll             $(ms "$cat_core")"
+[ -n "$exe_wine" ] && echo "         (a) exe under Wine       $(ms "$exe_wine")"
 echo "         (b) strings | grep       $(ms "$strings_grep")"
 echo "         scanner, $clients clients     $(ms "$scan_archive")"
+echo "         the same, -j 1           $(ms "$scan_archive_j1")"
+echo "         the same, -j 64          $(ms "$scan_archive_j64")"
 echo "         (c) cat of $clients cores     $(ms "$cat_cores")"
-echo "goals:   (a)/scanner = $(ratio "$exe_wine" "$scan_one")x, at least 20x: $(verdict "$exe_wine >= 20 * $scan_one")"
+if [ -n "$exe_wine" ]; then
+  echo "goals:   (a)/scanner = $(ratio "$exe_wine" "$scan_one")x, at least 20x: $(verdict "$exe_wine >= 20 * $scan_one")"
+else
+  echo "goals:   (a) left out: Wine runs under emulation here"
+fi
 echo "         (b)/scanner = $(ratio "$strings_grep" "$scan_one")x, at least 5x: $(verdict "$strings_grep >= 5 * $scan_one")"
-echo "         archive/(c) = $(ratio "$scan_archive" "$cat_cores"), at most 1: $(verdict "$scan_archive <= $cat_cores")"
+echo "         one client/cat Core.dll = $(ratio "$scan_one" "$cat_core"), at most 1.1: $(verdict "$scan_one <= 1.1 * $cat_core")"
+echo "         archive/(c) = $(ratio "$scan_archive" "$cat_cores"), at most 0.5: $(verdict "$scan_archive <= 0.5 * $cat_cores")"
+echo "         -j 1/default = $(ratio "$scan_archive_j1" "$scan_archive")x, at least 3x: $(verdict "$scan_archive_j1 >= 3 * $scan_archive")"
+echo "         -j 64/default = $(ratio "$scan_archive_j64" "$scan_archive"), at most 1.1: $(verdict "$scan_archive_j64 <= 1.1 * $scan_archive")"
 echo "         peak memory, $clients clients: $((peak_kib / 1024)) MiB ($peak_kib KiB), at most 64 MiB: $(verdict "$peak_kib <= 65536")"

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "memory/buffer_memory.h"
+#include "client/info_txt.h"
 #include "report/build_date.h"
 #include "report/build_info_report.h"
 #include "support/fake_platform.h"
@@ -46,15 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(std::strftime(expected, sizeof expected, "%Y-%m-%d %I:%M:%S", &tm) == 19);
   Check(date == expected);
 
+  // The facts as the exe's run would have them, written through the exe's report.
+  l2bi::ClientFacts facts;
+  facts.protocolText = std::string();
+  facts.protocolVersion = version;
+  facts.buildTimestamp = stamp;
+  facts.coreInspected = true;
+  facts.buildPath = path;
+  const std::optional<std::string> info = l2bi::InfoTxtBytes(facts);
+  Check(info.has_value());
   l2bi::FakePlatform platform;
-  l2bi::BufferMemory memory;
-  std::vector<std::uint8_t> bytes(path.begin(), path.end());
-  bytes.push_back(0);
-  memory.Add(0x10000000, bytes);
   l2bi::BuildInfoReport report(platform);
   report.Open();
-  report.WriteBuildLines(version, stamp, date);
-  report.WriteSourcePath(memory, 0x10000000);
+  report.Write(*info);
   report.Close();
 
   // Every LF arrives behind a CR; undoing that gives back exactly the bytes written.

@@ -5,7 +5,8 @@ set -euo pipefail
 need=(cmake g++ make clang libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
       g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 binutils tmux e2fsprogs
       wine wine32:i386 wine64 libwine:i386
-      libcli11-dev nlohmann-json3-dev jq hyperfine time dpkg-dev file
+      libcli11-dev nlohmann-json3-dev libtomlplusplus-dev nettle-dev python3 jq hyperfine time
+      dpkg-dev file
       emscripten chromium)
 
 missing=()

@@ -36,14 +36,28 @@ suite web 2
 
 passed=0
 failed=0
+skipped=0
 for xml in "$results"/*.xml; do
   [ -f "$xml" ] || continue
   tests=$(grep -o -m1 'tests="[0-9]*"' "$xml" | tr -dc 0-9)
   failures=$(grep -o -m1 'failures="[0-9]*"' "$xml" | tr -dc 0-9)
-  skipped=$(grep -o -m1 'skipped="[0-9]*"' "$xml" | tr -dc 0-9)
-  passed=$((passed + tests - failures - ${skipped:-0}))
+  skips=$(grep -o -m1 'skipped="[0-9]*"' "$xml" | tr -dc 0-9)
+  passed=$((passed + tests - failures - ${skips:-0}))
   failed=$((failed + failures))
+  skipped=$((skipped + ${skips:-0}))
+  # In CI nothing passes by not running: a Wine or browser test that skipped (no Wine, no
+  # Chromium, a build missing) fails the run.
+  case "$(basename "$xml")" in
+    win32.xml|web.xml)
+      if [ "${CI:-}" = true ] && [ "${skips:-0}" -ne 0 ]; then
+        echo "CI: these tests were skipped:" >&2
+        grep -o '<testcase name="[^"]*"[^>]*status="notrun"' "$xml" | sed 's/<testcase name="\([^"]*\)".*/  \1/' >&2
+        status=1
+        failed=$((failed + skips))
+      fi
+      ;;
+  esac
 done
 [ $status -ne 0 ] && [ $failed -eq 0 ] && failed=1  # a suite that did not build
-echo "total: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed, $skipped skipped"
 exit $status

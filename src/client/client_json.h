@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/release.h"
 #include "client/client_facts.h"
+#include "client/client_identity.h"
 
 namespace l2bi {
 
@@ -13,8 +15,20 @@ namespace l2bi {
 // "buildPath","problems"} in that order, with no line end. Texts read out of the game's
 // libraries have no known code page: each byte becomes the character of the same number,
 // so nothing is lost. Paths are taken as UTF-8; a byte sequence that is not is replaced
-// by U+FFFD rather than stopping the output.
-std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts);
+// by U+FFFD rather than stopping the output. After these nine members come "releases" (the
+// candidates, best fit first, each with "line", "name", "regions", "protocols",
+// "confidence", "sources" and "match"), "folderClaim" ({"region","protocol","date"} or
+// null), "fileCiphers" (the number as a string to its count) and "libraries"
+// ({"engine","core"}, each null when the library is not there, else "pdbPath",
+// "debugTimestamp", "fileVersion", "productVersion", "productName" and, when `withHashes`,
+// "sha256").
+std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts,
+                           const ClientIdentity& identity, bool withHashes);
+
+// One catalogue entry as a line of JSON, for listing the catalogue in force: the members of
+// a candidate without "match", then "built" (["YYYY-MM-DD","YYYY-MM-DD"] or null), "sha256"
+// and "origin" ("built-in" or the file it came from).
+std::string ReleaseJsonLine(const Release& release);
 
 // Each byte of `bytes` as the Unicode character of the same number, in UTF-8.
 std::string Latin1ToUtf8(const std::string& bytes);

@@ -3,9 +3,12 @@
 #include <optional>
 
 #include "client/game_libraries.h"
+#include "image/debug_record.h"
 #include "image/export_lookup.h"
 #include "image/image_file.h"
 #include "image/image_range.h"
+#include "image/pe_headers.h"
+#include "image/version_resource.h"
 #include "protocol/protocol_probe.h"
 #include "protocol/protocol_version.h"
 
@@ -60,6 +63,27 @@ void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFac
   if (!facts.buildPath) facts.problems.push_back("no build path (\\UnTemplate.h) in " + name);
 }
 
+// The library's debug record and version strings, where its headers name them.
+LibraryFacts ReadLibraryFacts(const ImageFileView& view) {
+  LibraryFacts library;
+  const PeHeaders headers = view.headers();
+  const std::optional<std::uint32_t> directories = headers.NumberOfRvaAndSizes();
+  const auto directory = [&](std::uint32_t index) {
+    if (!directories || index >= *directories) return DataDirectory{};
+    return headers.Directory(index).value_or(DataDirectory{});
+  };
+  const DebugRecord debug =
+      ReadDebugRecord(view, view.imageBase(), view.sizeOfImage(), directory(kDebugDirectoryIndex));
+  library.pdbPath = debug.pdbPath;
+  library.debugTimestamp = debug.debugTimestamp;
+  const VersionStrings version = ReadVersionStrings(view, view.imageBase(), view.sizeOfImage(),
+                                                    directory(kResourceDirectoryIndex));
+  library.fileVersion = version.fileVersion;
+  library.productVersion = version.productVersion;
+  library.productName = version.productName;
+  return library;
+}
+
 std::optional<ImageFileView> Parse(const LibrarySource& library, ClientFacts& facts) {
   if (library.bytes == nullptr) {
     facts.problems.push_back(library.name + " " + library.openError);
@@ -76,44 +100,51 @@ std::optional<ImageFileView> Parse(const LibrarySource& library, ClientFacts& fa
 
 // When a library's bytes failed or changed while its facts were read, those facts (and the
 // problems met on the way, which may be the failure's echoes) give way to the failure.
-void KeepOnlyIfRead(const LibrarySource& library, const ClientFacts& before, ClientFacts& facts,
+void KeepOnlyIfRead(const LibrarySource& library, std::size_t problemsBefore, ClientFacts& facts,
                     bool engine) {
   if (library.bytes == nullptr) return;
   const std::string failure = library.bytes->failure();
   if (failure.empty()) return;
-  std::vector<std::string> problems = before.problems;
-  problems.push_back(library.name + " " + failure);
+  facts.problems.resize(problemsBefore);
+  facts.problems.push_back(library.name + " " + failure);
   if (engine) {
     facts.protocolText.reset();
     facts.protocolVersion.reset();
     facts.buildTimestamp.reset();
     facts.exportForwardedTo.reset();
+    facts.engineLibrary = LibraryFacts();
   } else {
     facts.coreInspected = false;
     facts.buildPath.reset();
+    facts.coreLibrary = LibraryFacts();
   }
-  facts.problems = std::move(problems);
 }
 
 }  // namespace
 
 ClientFacts ScanClient(const LibrarySource& engine, const LibrarySource* core) {
   ClientFacts facts;
+  facts.engineLibrary = LibraryFacts();
   if (const std::optional<ImageFileView> view = Parse(engine, facts)) {
     facts.buildTimestamp = view->timestamp();
     ReadProtocol(*view, engine.name, facts);
+    facts.engineLibrary = ReadLibraryFacts(*view);
   }
-  KeepOnlyIfRead(engine, ClientFacts(), facts, true);
+  KeepOnlyIfRead(engine, 0, facts, true);
 
   if (core == nullptr) {
     facts.problems.push_back("no Core.dll beside " + engine.name);
     return facts;
   }
-  const ClientFacts beforeCore = facts;
+  // The problems met so far stay whatever becomes of the core's facts; nothing else is kept
+  // aside, so that no text is held twice.
+  const std::size_t problemsBeforeCore = facts.problems.size();
+  facts.coreLibrary = LibraryFacts();
   if (const std::optional<ImageFileView> view = Parse(*core, facts)) {
     ReadBuildPath(*view, core->name, facts);
+    facts.coreLibrary = ReadLibraryFacts(*view);
   }
-  KeepOnlyIfRead(*core, beforeCore, facts, false);
+  KeepOnlyIfRead(*core, problemsBeforeCore, facts, false);
   return facts;
 }
 

@@ -16,9 +16,10 @@ class ByteSource {
   // The file's size when it was opened; reads never reach past it.
   virtual std::uint64_t size() const = 0;
 
-  // The bytes from `offset` on: at least one and at most `wanted` of them, which stay valid
-  // and unchanged until the source is closed or opened again. Empty when `offset` is at or
-  // past size(), when `wanted` is 0, or when the read failed; failure() then says why.
+  // The bytes from `offset` on: at least one and at most `wanted` of them, valid and unchanged
+  // until the next Read of this source (a file source reuses its buffers). Empty when
+  // `offset` is at or past size(), when `wanted` is 0, or when the read failed; failure()
+  // then says why.
   virtual ByteSpan Read(std::uint64_t offset, std::uint32_t wanted) = 0;
 
   // Why a read failed, or why the bytes handed out can no longer be trusted (the file changed

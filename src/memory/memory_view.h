@@ -25,7 +25,9 @@ class MemoryView {
   virtual ~MemoryView() = default;
 
   // The readable bytes that start at `address`. A span never runs past the top of the
-  // address space; the bytes after it may or may not be readable (ask again there).
+  // address space; the bytes after it may or may not be readable (ask again there). It is
+  // valid until the next call on the same view: a view over a file may reuse its buffers.
+  // The same `data` and `size` from two calls in a row are the same bytes.
   virtual ByteSpan Readable(std::uint32_t address) const = 0;
 };
 

@@ -1,19 +1,20 @@
 #include "platform/library_file.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/library_file_system.h"
 
 namespace l2bi {
 namespace {
 
-// Small enough that the engine, of which only a few scattered pieces are needed, costs a few
-// blocks; large enough that the core's search makes few reads.
-constexpr std::uint32_t kBlockSize = 64 * 1024;
+// How many blocks are held at once. A caller uses a span before it reads again, and no read
+// of a view touches more than two blocks, so a few are plenty: these also keep the export
+// table's binary search and the walk back from a build path from reading a block twice.
+constexpr std::size_t kSlots = 8;
 
-// Offsets that a 32-bit image can name: raw data pointers and sizes are 32-bit, so no read
-// reaches 2^33. The block table never grows past this, whatever size the file has.
-constexpr std::uint64_t kReachable = std::uint64_t{1} << 33;
+// ReadWhole's piece: large reads, one buffer.
+constexpr std::uint32_t kStreamPiece = 1024 * 1024;
 
 }  // namespace
 
@@ -27,8 +28,6 @@ bool LibraryFile::Open(const std::string& path, std::string* error) {
   if (!handle) return false;
   handle_ = std::move(handle);
   size_ = handle_->size;
-  const std::uint64_t reachable = size_ < kReachable ? size_ : kReachable;
-  blocks_.assign(static_cast<std::size_t>((reachable + kBlockSize - 1) / kBlockSize), nullptr);
   return true;
 }
 
@@ -38,20 +37,29 @@ void LibraryFile::Close() {
   size_ = 0;
   failure_.clear();
   readCount_ = 0;
-  blocks_.clear();
-  poolUsed_ = 0;
+  slots_.assign(kSlots, Slot{});  // the buffers stay for the next file
 }
 
-bool LibraryFile::LoadBlock(std::uint64_t block) {
-  if (poolUsed_ == pool_.size()) {
+const std::uint8_t* LibraryFile::Block(std::uint64_t block) {
+  if (!ring_) {
     try {
-      pool_.emplace_back(new std::uint8_t[kBlockSize]);
+      ring_.reset(new std::uint8_t[kSlots * kBlockSize]);
     } catch (const std::bad_alloc&) {
       failure_ = "cannot be read: not enough memory for it";
-      return false;
+      return nullptr;
     }
+    slots_.assign(kSlots, Slot{});
   }
-  std::uint8_t* buffer = pool_[poolUsed_].get();
+  std::size_t chosen = 0;
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    if (slots_[s].block == block) {
+      slots_[s].lastUse = ++uses_;
+      return ring_.get() + s * kBlockSize;
+    }
+    if (slots_[s].lastUse < slots_[chosen].lastUse) chosen = s;
+  }
+  std::uint8_t* buffer = ring_.get() + chosen * kBlockSize;
+  slots_[chosen] = Slot{};  // empty until the read succeeds
   const std::uint64_t offset = block * kBlockSize;
   const std::uint64_t left = size_ - offset;
   const auto length = static_cast<std::uint32_t>(left < kBlockSize ? left : kBlockSize);
@@ -60,28 +68,49 @@ bool LibraryFile::LoadBlock(std::uint64_t block) {
   std::string reason;
   if (!ReadFileAt(*handle_, offset, buffer, length, &got, &reason)) {
     failure_ = "cannot be read: " + reason;
-    return false;
+    return nullptr;
   }
   if (got < length) {  // the file ended before the size it had at Open
     failure_ = "changed while it was read";
-    return false;
+    return nullptr;
   }
-  ++poolUsed_;
-  blocks_[static_cast<std::size_t>(block)] = buffer;
-  return true;
+  slots_[chosen] = Slot{block, ++uses_};
+  return buffer;
 }
 
 ByteSpan LibraryFile::Read(std::uint64_t offset, std::uint32_t wanted) {
   // After one failure nothing more is read: the file is not what it was.
   if (!handle_ || !failure_.empty() || offset >= size_ || wanted == 0) return ByteSpan{};
   const std::uint64_t block = offset / kBlockSize;
-  if (block >= blocks_.size()) return ByteSpan{};
-  if (blocks_[static_cast<std::size_t>(block)] == nullptr && !LoadBlock(block)) return ByteSpan{};
+  const std::uint8_t* data = Block(block);
+  if (data == nullptr) return ByteSpan{};
   const auto within = static_cast<std::uint32_t>(offset % kBlockSize);
   const std::uint64_t blockEnd = (block + 1) * kBlockSize < size_ ? (block + 1) * kBlockSize : size_;
   const auto available = static_cast<std::uint32_t>(blockEnd - offset);
-  return ByteSpan{blocks_[static_cast<std::size_t>(block)] + within,
-                  available < wanted ? available : wanted};
+  return ByteSpan{data + within, available < wanted ? available : wanted};
+}
+
+bool LibraryFile::ReadWhole(const std::function<void(const std::uint8_t*, std::size_t)>& use) {
+  if (!handle_ || !failure_.empty()) return false;
+  streamBuffer_.resize(kStreamPiece);
+  for (std::uint64_t offset = 0; offset < size_;) {
+    const std::uint64_t left = size_ - offset;
+    const auto length = static_cast<std::uint32_t>(left < kStreamPiece ? left : kStreamPiece);
+    std::uint32_t got = 0;
+    std::string reason;
+    ++readCount_;
+    if (!ReadFileAt(*handle_, offset, streamBuffer_.data(), length, &got, &reason)) {
+      failure_ = "cannot be read: " + reason;
+      return false;
+    }
+    if (got < length) {
+      failure_ = "changed while it was read";
+      return false;
+    }
+    use(streamBuffer_.data(), got);
+    offset += got;
+  }
+  return true;
 }
 
 std::string LibraryFile::failure() {

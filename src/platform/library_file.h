@@ -1,12 +1,14 @@
 // A library file on disk, read with ordinary reads a block at a time as the scan asks for
 // its bytes: the engine's headers, export table, a few code bytes and one text, and the
 // core's image for the build-path search. Nothing is mapped, so a file that shrinks while it
-// is read is a failed read, never a signal that kills the process. The blocks are kept from
-// one file to the next, so a worker that scans many clients allocates only as much as the
-// largest client it met needs.
+// is read is a failed read, never a signal that kills the process. The blocks live in a few
+// buffers that are reused, the least recently used first, and kept from one file to the
+// next: a worker's memory stays the same small amount whatever it scans, it stays in the
+// processor's cache, and no page of it is faulted in twice.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,12 @@ namespace l2bi {
 
 class LibraryFile final : public ByteSource {
  public:
+  // The unit of reading. Small: the engine needs only a few scattered pieces, and a worker's
+  // few buffers then stay in the processor's cache while the core's search streams through
+  // them. Measured against 32 and 64 KiB, it costs a whole archive little and spares a
+  // worker's start the most.
+  static constexpr std::uint32_t kBlockSize = 16 * 1024;
+
   LibraryFile();
   ~LibraryFile() override;
   LibraryFile(const LibraryFile&) = delete;
@@ -32,10 +40,17 @@ class LibraryFile final : public ByteSource {
   void Close();
 
   std::uint64_t size() const override { return size_; }
+  // A span stays valid until the next Read: its buffer may then hold another block.
   ByteSpan Read(std::uint64_t offset, std::uint32_t wanted) override;
   // "cannot be read: <the system's reason>", or "changed while it was read" when a read came
   // up short or the file's size or modification time is no longer what it was at Open.
   std::string failure() override;
+
+  // Hands every byte of the file, in order, to `use`, a piece at a time, through one buffer
+  // kept for the purpose rather than the blocks above (a digest of the whole file should not
+  // hold all of it). False, with failure() set, when a read fails or the file is shorter
+  // than it was at Open.
+  bool ReadWhole(const std::function<void(const std::uint8_t*, std::size_t)>& use);
 
   // How many reads of the file were made since it was opened, for tests and benchmarks.
   std::uint64_t readCount() const { return readCount_; }
@@ -44,16 +59,24 @@ class LibraryFile final : public ByteSource {
   struct Handle;  // the system's open file and what it knew of it at Open
 
  private:
+  // One buffer of the ring and the block it holds.
+  struct Slot {
+    std::uint64_t block = ~std::uint64_t{0};  // none
+    std::uint64_t lastUse = 0;
+  };
 
-  bool LoadBlock(std::uint64_t block);
+  // The buffer that holds `block`, read into the least recently used one if need be; null,
+  // with failure_ set, when it cannot be read.
+  const std::uint8_t* Block(std::uint64_t block);
 
   std::unique_ptr<Handle> handle_;
   std::uint64_t size_ = 0;
   std::string failure_;
   std::uint64_t readCount_ = 0;
-  std::vector<std::uint8_t*> blocks_;                 // by block number; null until read
-  std::vector<std::unique_ptr<std::uint8_t[]>> pool_;  // every block buffer ever made
-  std::size_t poolUsed_ = 0;                          // of which this file holds the first ones
+  std::unique_ptr<std::uint8_t[]> ring_;  // the slots' buffers, one after another
+  std::vector<Slot> slots_;
+  std::uint64_t uses_ = 0;
+  std::vector<std::uint8_t> streamBuffer_;  // ReadWhole's
 };
 
 }  // namespace l2bi

@@ -51,4 +51,8 @@ std::string FormatIsoDate(std::uint32_t timestamp) {
   return Format(timestamp, "%04u-%02u-%02uT%02u:%02u:%02uZ", false);
 }
 
+std::string FormatIsoDay(std::uint32_t timestamp) {
+  return Format(timestamp, "%04u-%02u-%02u", false);  // the time of day is left unused
+}
+
 }  // namespace l2bi

@@ -15,4 +15,7 @@ std::string FormatBuildDate(std::uint32_t timestamp);
 // The same instant in ISO 8601, UTC, on a 24-hour clock: "2014-05-13T16:53:20Z".
 std::string FormatIsoDate(std::uint32_t timestamp);
 
+// The UTC day of the time stamp alone: "2014-05-13".
+std::string FormatIsoDay(std::uint32_t timestamp);
+
 }  // namespace l2bi

@@ -49,7 +49,7 @@ bool ReplaceFile(const std::string& givenPath, const std::string& bytes, std::st
       continue;
     }
     std::string reason;
-    if (!WriteNewFile(temporary, bytes, &reason)) {
+    if (!WriteNewFile(temporary, bytes, path, &reason)) {
       *error = reason;
       return false;
     }

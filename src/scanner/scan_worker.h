@@ -9,11 +9,16 @@ namespace l2bi {
 
 class ScanWorker {
  public:
-  // Reads the client's two libraries (core none: there is none) and returns its facts. The
-  // names in problems are the files' names without their folders.
+  // `hash`: also take the SHA-256 of each library, which reads every byte of both.
+  explicit ScanWorker(bool hash = false) : hash_(hash) {}
+
+  // Reads the client's two libraries (core none: there is none) and the heads of the files
+  // in its system folder, and returns its facts. The names in problems are the files'
+  // names without their folders.
   ClientFacts Scan(const ClientFiles& files);
 
  private:
+  bool hash_;
   LibraryFile engine_;
   LibraryFile core_;
 };

@@ -4,20 +4,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "catalogue/release.h"
 #include "client/client_facts.h"
+#include "client/client_identity.h"
 #include "client/client_json.h"
 #include "client/info_txt.h"
+#include "platform/scan_system.h"
+#include "platform/threads.h"
 #include "scanner/client_search.h"
 #include "scanner/human_report.h"
 #include "scanner/progress_line.h"
-#include "platform/scan_system.h"
-#include "platform/threads.h"
+#include "scanner/release_catalogue.h"
 #include "scanner/report_file.h"
 #include "scanner/scan_worker.h"
+#include "scanner/terminal_text.h"
 
 #ifndef L2BI_VERSION
 #error "L2BI_VERSION is set by the build"
@@ -30,7 +36,8 @@ constexpr char kProgram[] = "l2buildinfo-scan";
 
 constexpr int kExitRead = 0;      // every client read, each with a protocol version
 constexpr int kExitProblem = 1;   // some client (or folder, or the report) has a problem
-constexpr int kExitUsage = 2;     // bad options, or a PATH that is missing or holds no client
+constexpr int kExitUsage = 2;     // bad options, a catalogue that cannot be used, or a PATH
+                                  // that is missing or holds no client
 
 // How far the scan may run ahead of the output: results wait in memory for at most this
 // many clients while an earlier one is still being read.
@@ -41,51 +48,78 @@ struct Options {
   bool json = false;
   std::optional<std::string> infoTxt;
   unsigned jobs = 1;
+  bool hash = false;
+  std::vector<std::string> catalogues;
+  bool listReleases = false;
 };
 
-// One line on standard error, prefixed with the program's name; line breaks in the
-// message become spaces so that it stays one line.
+// One line on standard error, prefixed with the program's name. Control characters in the
+// message (a path may hold a line break or an escape) are shown escaped, so that the line
+// stays one line and nothing in it steers the terminal.
 void Error(const std::string& message) {
-  std::string line = std::string(kProgram) + ": " + message;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  line += '\n';
+  const std::string line =
+      std::string(kProgram) + ": " + ShownText(message, TextSource::kSystem) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool WriteOut(const std::string& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+void OutputError(const std::string& reason) {
+  Error("standard output: cannot be written: " + reason);
 }
 
-// None after printing help or the version (exit 0) or a usage error (exit 2).
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, int* exitCode) {
+// None after printing help or the version (exit 0, or 1 when standard output cannot take
+// them) or a usage error (exit 2). `userCatalogue` is named in the help.
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
+                                    const std::optional<std::string>& userCatalogue,
+                                    int* exitCode) {
   Options options;
   options.jobs = ProcessorCount();
   CLI::App app("Identifies Lineage 2 client builds from their Engine.dll and Core.dll files,\n"
-               "without running them: protocol version, engine build date, build path.",
+               "without running them: the release, its protocol version, engine build date\n"
+               "and build path.",
                kProgram);
-  app.add_option("PATH", options.paths,
-                 "An engine library (with Core.dll beside it), or a folder\n"
-                 "searched for folders that hold Engine.dll, in any case.")
-      ->required()
-      ->option_text(" ");
+  CLI::Option* paths =
+      app.add_option("PATH", options.paths,
+                     "An engine library (with Core.dll beside it), or a folder\n"
+                     "searched for folders that hold Engine.dll, in any case.")
+          ->option_text(" ");
   CLI::Option* json = app.add_flag("--json", options.json,
                                    "One JSON object per client and line (JSON Lines).")
                          ->option_text(" ");
-  app.add_option("--info-txt", options.infoTxt,
-                 "For exactly one client, write l2buildinfo.exe's info.txt,\n"
-                 "byte for byte, to FILE (replaced whole) or - (standard output);\n"
-                 "not with --json.")
-      ->option_text("FILE")
-      ->excludes(json);
+  CLI::Option* infoTxt =
+      app.add_option("--info-txt", options.infoTxt,
+                     "For exactly one client, write l2buildinfo.exe's info.txt,\n"
+                     "byte for byte, to FILE (replaced whole) or - (standard output);\n"
+                     "not with --json.")
+          ->option_text("FILE")
+          ->excludes(json);
   app.add_option("-j,--jobs", options.jobs, "Clients scanned at once (default: processors).")
       ->check(CLI::Range(1u, 1024u))
       ->option_text("N");
+  CLI::Option* hash =
+      app.add_flag("--hash", options.hash,
+                   "Also the SHA-256 of both libraries, which an entry of the\n"
+                   "catalogue may name exactly (reads every byte of them).")
+          ->option_text(" ");
+  app.add_option("--catalogue", options.catalogues,
+                 "Releases of your own in a TOML file, in force after the\n"
+                 "built-in ones and those of your own file\n" +
+                     (userCatalogue ? ShownText(*userCatalogue, TextSource::kSystem)
+                                    : std::string("(none: no configuration folder is set)")) +
+                     "\nwhen it exists; repeatable.")
+      ->option_text("FILE")
+      ->allow_extra_args(false);  // one FILE each time: "--catalogue a.toml PATH"
+  app.add_flag("--list-releases", options.listReleases,
+               "Print the catalogue of releases in force (with --json, as\n"
+               "JSON Lines) and exit; no PATH.")
+      ->option_text(" ")
+      ->excludes(paths)
+      ->excludes(infoTxt)
+      ->excludes(hash);
   app.set_version_flag("--version", std::string(kProgram) + " " + L2BI_VERSION);
   app.footer(
       "Exit codes: 0 every client read, each with a protocol version; 1 a client has a\n"
-      "problem (all are still reported); 2 bad usage, or a PATH missing or without a client.");
+      "problem (all are still reported); 2 bad usage, a catalogue that cannot be used, or a\n"
+      "PATH missing or without a client.");
 
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -93,10 +127,28 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, i
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) {  // --help or --version
-      *exitCode = app.exit(e);
+      // Printed here rather than by CLI11, so that a failed write is known and said.
+      std::ostringstream out;
+      std::ostringstream err;
+      *exitCode = app.exit(e, out, err);
+      std::string reason;
+      if (!WriteStandardOutput(out.str(), &reason)) {
+        OutputError(reason);
+        *exitCode = kExitProblem;
+      }
       return std::nullopt;
     }
     Error(std::string(e.what()) + " (see --help)");
+    *exitCode = kExitUsage;
+    return std::nullopt;
+  }
+  if (options.paths.empty() && !options.listReleases) {
+    Error("PATH is required (see --help)");
+    *exitCode = kExitUsage;
+    return std::nullopt;
+  }
+  if (options.infoTxt && options.infoTxt->empty()) {
+    Error("--info-txt: needs a file name, or - for standard output (see --help)");
     *exitCode = kExitUsage;
     return std::nullopt;
   }
@@ -105,7 +157,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, i
 
 struct Client {
   ClientFiles files;
+  std::vector<std::string> searchProblems;  // added to the scan's own problems
   ClientFacts facts;
+  ClientIdentity identity;
 };
 
 bool FullyRead(const ClientFacts& facts) {
@@ -115,15 +169,23 @@ bool FullyRead(const ClientFacts& facts) {
 // --info-txt: the report's bytes to the file or standard output, problems on standard error.
 int WriteInfoTxt(const Client& client, const std::string& target) {
   const int exitCode = FullyRead(client.facts) ? kExitRead : kExitProblem;
-  for (const std::string& problem : client.facts.problems) Error(client.files.folder + ": " + problem);
+  for (const std::string& problem : client.facts.problems) {
+    Error(client.files.folder + ": " + problem);
+  }
   const std::optional<std::string> bytes = InfoTxtBytes(client.facts);
   if (!bytes) {
-    Error(client.files.engine + ": no info.txt: l2buildinfo.exe writes none for this engine");
+    // A forwarded export: the exe would go on, into code these files do not hold.
+    Error(client.files.engine +
+          (client.facts.exportForwardedTo
+               ? ": no info.txt: what l2buildinfo.exe writes for this engine cannot be known "
+                 "from these files"
+               : ": no info.txt: l2buildinfo.exe writes none for this engine"));
     return kExitProblem;
   }
   if (target == "-") {
-    if (!WriteOut(*bytes) || std::fflush(stdout) != 0) {
-      Error("standard output: cannot be written");
+    std::string reason;
+    if (!WriteStandardOutput(*bytes, &reason)) {
+      OutputError(reason);
       return kExitProblem;
     }
     return exitCode;
@@ -136,14 +198,53 @@ int WriteInfoTxt(const Client& client, const std::string& target) {
   return exitCode;
 }
 
+// --list-releases: the catalogue in force, one entry a line; exit 0, or 1 when standard
+// output cannot take it.
+int ListReleases(const std::vector<Release>& catalogue, bool json) {
+  std::string text;
+  for (const Release& release : catalogue) {
+    text += json ? ReleaseJsonLine(release) + "\n" : HumanReleaseLine(release);
+  }
+  std::string reason;
+  if (!WriteStandardOutput(text, &reason)) {
+    OutputError(reason);
+    return kExitProblem;
+  }
+  return kExitRead;
+}
+
+// The library of the client that `target` is, or leads to; none when it is neither. The
+// report is renamed over its target, so a target that is a library the scan reads would be
+// lost, whatever name or link leads to it.
+std::optional<std::string> LibraryAt(const std::string& target, const ClientFiles& files) {
+  FileIdentity wanted;
+  if (!IdentifyFile(target, &wanted)) return std::nullopt;
+  for (const std::optional<std::string>& library :
+       {std::optional<std::string>(files.engine), files.core}) {
+    FileIdentity identity;
+    if (library && IdentifyFile(*library, &identity) && identity == wanted) return library;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // The scanner's whole run over its arguments (argv[0] first); returns the exit code.
 int RunScanner(const std::vector<std::string>& arguments) {
   int exitCode = kExitRead;
-  const std::optional<Options> options = ParseOptions(arguments, &exitCode);
+  const std::optional<std::string> userCatalogue = UserCatalogueFile();
+  const std::optional<Options> options = ParseOptions(arguments, userCatalogue, &exitCode);
   if (!options) return exitCode;
-  UseBinaryStandardOutput();
+
+  // The catalogue is whole before anything is scanned: a mistake in it is the user's to
+  // mend, and a scan against part of it would name releases it should not.
+  std::vector<Release> catalogue;
+  std::string catalogueError;
+  if (!LoadCatalogue(userCatalogue, options->catalogues, &catalogue, &catalogueError)) {
+    Error(catalogueError);
+    return kExitUsage;
+  }
+  if (options->listReleases) return ListReleases(catalogue, options->json);
 
   std::vector<Client> clients;
   for (const std::string& path : options->paths) {
@@ -151,30 +252,51 @@ int RunScanner(const std::vector<std::string>& arguments) {
     for (const std::string& problem : search.problems) Error(problem);
     if (!search.exists) {
       exitCode = kExitUsage;
-    } else if (search.clients.empty()) {
-      if (search.problems.empty()) Error(path + ": no client in it (no Engine.dll)");
-      exitCode = kExitUsage;
     } else if (!search.problems.empty()) {
+      // Something in it could not be read, so it may hold clients that were not found.
       exitCode = std::max(exitCode, kExitProblem);
+    } else if (search.clients.empty()) {
+      Error(path + ": no client in it (no Engine.dll)");
+      exitCode = kExitUsage;
     }
-    for (ClientFiles& files : search.clients) clients.push_back({std::move(files), {}});
+    for (FoundClient& found : search.clients) {
+      clients.push_back({std::move(found.files), std::move(found.problems), {}, {}});
+    }
   }
 
   if (options->infoTxt) {
-    if (exitCode == kExitUsage) return exitCode;
-    if (clients.size() != 1) {  // the paths exist and hold clients, so at least two
+    if (exitCode == kExitUsage || clients.empty()) return exitCode;
+    if (clients.size() != 1) {
       Error("--info-txt needs exactly one client; " + std::to_string(clients.size()) +
             " found, in " + clients[0].files.folder + " and " + clients[1].files.folder +
             (clients.size() > 2 ? " and others" : ""));
       return kExitUsage;
     }
+    const std::string& target = *options->infoTxt;
+    if (target != "-") {
+      if (const std::optional<std::string> library = LibraryAt(target, clients[0].files)) {
+        Error(target + ": is the client's library " + *library +
+              ", which the scan reads; --info-txt never replaces it");
+        return kExitUsage;
+      }
+    }
   }
 
   ProgressLine progress(clients.size(), StandardErrorIsTerminal());
-  std::vector<ScanWorker> workers(options->infoTxt ? 1 : options->jobs);
+  // A deque: workers are made in place, since their open files cannot be moved.
+  std::deque<ScanWorker> workers;
+  for (unsigned w = 0; w < (options->infoTxt ? 1 : options->jobs); ++w) {
+    workers.emplace_back(options->hash);
+  }
   const auto scan = [&](std::size_t i, unsigned worker) {
     Client& client = clients[i];
     client.facts = workers[worker].Scan(client.files);
+    // With the absolute path, every parent's name is seen, whatever PATH was given as.
+    client.identity =
+        IdentifyClient(catalogue, AbsolutePath(client.files.folder), client.facts);
+    for (std::string& problem : client.searchProblems) {
+      client.facts.problems.push_back(std::move(problem));
+    }
     progress.Count();
   };
 
@@ -185,24 +307,26 @@ int RunScanner(const std::vector<std::string>& arguments) {
   }
 
   // The threads start once for the run; each result is written as soon as every one before
-  // it is, so results appear while a large archive is still being read.
-  bool written = true;
+  // it is, so results appear while a large archive is still being read. The first result
+  // that cannot be written ends the run: nobody would see the rest.
+  std::string outputError;
   const auto emit = [&](std::size_t i) {
     progress.Clear();
     Client& client = clients[i];
     if (!FullyRead(client.facts)) exitCode = std::max(exitCode, kExitProblem);
-    if (options->json) {
-      written = WriteOut(ClientJsonLine(client.files, client.facts) + "\n") && written;
-    } else {
-      written = WriteOut((i == 0 ? "" : "\n") + HumanBlock(client.files, client.facts)) && written;
-    }
+    const std::string text =
+        options->json
+            ? ClientJsonLine(client.files, client.facts, client.identity, options->hash) + "\n"
+            : (i == 0 ? "" : "\n") +
+                  HumanBlock(client.files, client.facts, client.identity, options->hash);
     client.facts = ClientFacts();
-    return true;
+    client.identity = ClientIdentity();
+    return WriteStandardOutput(text, &outputError);
   };
-  RunOrdered(clients.size(), options->jobs, kAhead, scan, emit);
+  const bool written = RunOrdered(clients.size(), options->jobs, kAhead, scan, emit);
   progress.Clear();
-  if (std::fflush(stdout) != 0 || !written) {
-    Error("standard output: cannot be written");
+  if (!written) {
+    OutputError(outputError);
     exitCode = std::max(exitCode, kExitProblem);
   }
   return exitCode;
@@ -219,7 +343,10 @@ int wmain(int argc, wchar_t** argv) {
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) arguments.push_back(l2bi::NarrowToUtf8(argv[i]));
   const l2bi::Utf8Console console;
-  return l2bi::RunScanner(arguments);
+  const int exitCode = l2bi::RunScanner(arguments);
+  // Started by a drop onto it in the file manager, its window would close with the answer.
+  l2bi::KeepOwnConsoleOpen();
+  return exitCode;
 }
 #else
 int main(int argc, char** argv) {

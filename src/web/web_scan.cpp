@@ -1,67 +1,270 @@
 #include "web/web_scan.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "client/client_scan.h"
+#include "catalogue/built_in_releases.h"
+#include "client/client_identity.h"
 #include "client/client_json.h"
+#include "client/client_scan.h"
+#include "client/file_cipher.h"
+#include "client/game_libraries.h"
+#include "client/info_txt.h"
+#include "memory/byte_source.h"
+#include "web/dropped_heads.h"
+#include "web/guarded_step.h"
+#include "web/shown_client.h"
 
 namespace l2bi {
 
+struct WebChoice {
+  DroppedClient client;
+  std::string enginePath;
+  std::optional<std::string> corePath;
+  std::vector<std::size_t> heads;  // CipherHeadFiles
+  StepProblem problem;
+};
+
 struct WebScanResult {
-  std::string jsonLine;
+  // What the steps gather. The identity points into the catalogue.
+  bool scanned = false;
+  bool engineRead = false;  // the scan had the engine's bytes, not a reason it has none
+  bool coreRead = false;
+  bool withHashes = false;
+  ClientFiles files;
+  ClientFacts facts;
+  std::size_t scanProblems = 0;  // the problems of the scan; the identity's come after them
+  std::vector<Release> catalogue;
+  ClientIdentity identity;
+
+  // What they make.
+  std::string shown;
+  bool infoTxtTried = false;
   std::optional<std::string> infoTxt;
+  bool jsonLineTried = false;
+  std::optional<std::string> jsonLine;
+  StepProblem problem;
 };
 
 namespace {
 
-LibraryBytes Library(const char* name, const std::uint8_t* data, std::uint32_t size,
-                     const char* readError) {
-  LibraryBytes library;
-  library.name = name;
-  library.readError = readError;
-  if (library.readError.empty()) {
-    library.data = data;
-    library.size = size;
+struct FreeBytes {
+  void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+using MallocBytes = std::unique_ptr<std::uint8_t, FreeBytes>;
+
+std::vector<std::string> SplitPaths(const char* paths, std::uint32_t size) {
+  std::vector<std::string> list;
+  std::uint32_t start = 0;
+  while (start < size) {
+    const void* zero = std::memchr(paths + start, 0, size - start);
+    // A last path without its zero still counts: it ends where the bytes end.
+    const std::uint32_t end =
+        zero == nullptr ? size : static_cast<std::uint32_t>(static_cast<const char*>(zero) - paths);
+    list.emplace_back(paths + start, end - start);
+    start = end + 1;
   }
-  return library;
+  return list;
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+// The cipher mark at the head of a library whose bytes the scan has.
+void CountLibraryHead(const std::uint8_t* bytes, std::uint32_t size,
+                      std::map<std::uint32_t, std::uint32_t>& ciphers) {
+  if (const std::optional<std::uint32_t> number = FileCipherNumber(bytes, size)) ++ciphers[*number];
+}
+
+// A digest as the browser gave it, kept when it is one (64 lower-case hex digits).
+std::optional<std::string> Digest(const char* hex) {
+  if (hex == nullptr) return std::nullopt;
+  const std::string digest(hex);
+  if (digest.size() != 64) return std::nullopt;
+  for (const char c : digest) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  }
+  return digest;
 }
 
 }  // namespace
 }  // namespace l2bi
 
-std::uint32_t l2bi_max_library_file_size() { return l2bi::kMaxLibraryFileSize; }
+std::uint32_t l2bi_max_library_file_size() noexcept { return l2bi::kMaxLibraryFileSize; }
 
-l2bi::WebScanResult* l2bi_scan(const char* folder,
-                               const char* engineName, const char* enginePath,
-                               const std::uint8_t* engineData, std::uint32_t engineSize,
+std::uint32_t l2bi_file_head_size() noexcept { return l2bi::kFileCipherHeaderSize; }
+
+l2bi::WebChoice* l2bi_choose_client(const char* paths, std::uint32_t size) noexcept {
+  auto* choice = new (std::nothrow) l2bi::WebChoice;
+  if (choice == nullptr) return nullptr;
+  l2bi::RunGuarded("looking through the dropped files", choice->problem, [&] {
+    const std::vector<std::string> list =
+        paths == nullptr ? std::vector<std::string>() : l2bi::SplitPaths(paths, size);
+    choice->client = l2bi::ChooseDroppedClient(list);
+    if (choice->client.engine) {
+      choice->enginePath = list[*choice->client.engine];
+      choice->heads = l2bi::CipherHeadFiles(list, choice->client.folder, choice->client.engine,
+                                            choice->client.core);
+    }
+    if (choice->client.core) choice->corePath = list[*choice->client.core];
+  });
+  return choice;
+}
+
+const char* l2bi_choice_error(const l2bi::WebChoice* choice) noexcept {
+  return choice->problem.empty() ? choice->client.error.c_str() : choice->problem.text();
+}
+
+std::int32_t l2bi_choice_engine(const l2bi::WebChoice* choice) noexcept {
+  return choice->problem.empty() && choice->client.engine
+             ? static_cast<std::int32_t>(*choice->client.engine) : -1;
+}
+
+std::int32_t l2bi_choice_core(const l2bi::WebChoice* choice) noexcept {
+  return choice->problem.empty() && choice->client.core
+             ? static_cast<std::int32_t>(*choice->client.core) : -1;
+}
+
+std::uint32_t l2bi_choice_head_count(const l2bi::WebChoice* choice) noexcept {
+  return choice->problem.empty() ? static_cast<std::uint32_t>(choice->heads.size()) : 0;
+}
+
+std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t i) noexcept {
+  return i < l2bi_choice_head_count(choice) ? static_cast<std::int32_t>(choice->heads[i]) : -1;
+}
+
+void l2bi_free_choice(l2bi::WebChoice* choice) noexcept { delete choice; }
+
+l2bi::WebScanResult* l2bi_scan(const l2bi::WebChoice* choice,
+                               std::uint8_t* engineData, std::uint32_t engineSize,
                                const char* engineReadError,
-                               const char* coreName, const char* corePath,
-                               const std::uint8_t* coreData, std::uint32_t coreSize,
-                               const char* coreReadError) {
-  const l2bi::LibraryBytes engine =
-      l2bi::Library(engineName, engineData, engineSize, engineReadError);
-  l2bi::ClientFiles files{folder, enginePath, std::nullopt};
-  std::optional<l2bi::LibraryBytes> core;
-  if (coreName != nullptr) {
-    core = l2bi::Library(coreName, coreData, coreSize, coreReadError);
-    files.core = corePath;
+                               std::uint8_t* coreData, std::uint32_t coreSize,
+                               const char* coreReadError) noexcept {
+  l2bi::MallocBytes engineBytes(engineData);
+  l2bi::MallocBytes coreBytes(coreData);
+  auto* result = new (std::nothrow) l2bi::WebScanResult;
+  if (result == nullptr) return nullptr;
+
+  result->scanned = l2bi::RunGuarded("reading the files", result->problem, [&] {
+    if (choice == nullptr || !choice->client.engine || !choice->problem.empty()) {
+      throw std::logic_error("no engine library was chosen");
+    }
+    result->files = l2bi::ClientFiles{choice->client.folder, choice->enginePath, choice->corePath};
+    l2bi::BufferSource engineSource(engineBytes.get(), engineSize);
+    l2bi::LibrarySource engine{l2bi::NameOf(choice->enginePath), nullptr,
+                               l2bi::Text(engineReadError)};
+    if (engine.openError.empty()) engine.bytes = &engineSource;
+    l2bi::BufferSource coreSource(coreBytes.get(), coreSize);
+    std::optional<l2bi::LibrarySource> core;
+    if (choice->corePath) {
+      core = l2bi::LibrarySource{l2bi::NameOf(*choice->corePath), nullptr,
+                                 l2bi::Text(coreReadError)};
+      if (core->openError.empty()) core->bytes = &coreSource;
+    }
+    result->facts = l2bi::ScanClient(engine, core ? &*core : nullptr);
+    result->engineRead = engine.bytes != nullptr && engineSize > 0;
+    result->coreRead = core && core->bytes != nullptr && coreSize > 0;
+    if (result->engineRead) l2bi::CountLibraryHead(engineBytes.get(), engineSize, result->facts.fileCiphers);
+    if (result->coreRead) l2bi::CountLibraryHead(coreBytes.get(), coreSize, result->facts.fileCiphers);
+    result->scanProblems = result->facts.problems.size();
+  });
+  return result;
+}
+
+void l2bi_set_digests(l2bi::WebScanResult* result, std::int32_t withHashes,
+                      const char* engineSha256, const char* coreSha256) noexcept {
+  if (!result->scanned) return;
+  l2bi::RunGuarded("taking the digests", result->problem, [&] {
+    l2bi::ClientFacts& facts = result->facts;
+    result->withHashes = withHashes != 0;
+    // As the scanner hashes only a library it read, so that an unread one has none.
+    if (facts.engineLibrary) {
+      facts.engineLibrary->sha256 =
+          result->withHashes && result->engineRead ? l2bi::Digest(engineSha256) : std::nullopt;
+    }
+    if (facts.coreLibrary) {
+      facts.coreLibrary->sha256 =
+          result->withHashes && result->coreRead ? l2bi::Digest(coreSha256) : std::nullopt;
+    }
+  });
+}
+
+void l2bi_count_file_heads(l2bi::WebScanResult* result, const std::uint8_t* heads,
+                           std::uint32_t size) noexcept {
+  if (!result->scanned) return;
+  l2bi::RunGuarded("counting the file cipher", result->problem, [&] {
+    l2bi::CountCipherHeads(heads, size, result->facts.fileCiphers);
+  });
+}
+
+void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t complete) noexcept {
+  if (!result->scanned) return;
+  const bool identified = l2bi::RunGuarded("naming the release", result->problem, [&] {
+    if (result->catalogue.empty()) result->catalogue = l2bi::BuiltInReleases();
+    // Again from the scan's problems: the digest may have changed the match, and the folder
+    // name's problem must not be added twice.
+    result->facts.problems.resize(result->scanProblems);
+    result->identity = l2bi::IdentifyClient(result->catalogue, result->files.folder, result->facts);
+  });
+  if (!identified) return;
+  if (!result->infoTxtTried) {
+    result->infoTxtTried = true;
+    l2bi::RunGuarded("making info.txt", result->problem,
+                     [&] { result->infoTxt = l2bi::InfoTxtBytes(result->facts); });
   }
-  const l2bi::ClientFacts facts = l2bi::ScanClient(engine, core ? &*core : nullptr);
-  return new l2bi::WebScanResult{l2bi::ClientJsonLine(files, facts), l2bi::InfoTxtBytes(facts)};
+  // Made once, when nothing more will be added: for a library with a text of hundreds of
+  // megabytes it is the slowest result, and the one most likely to outgrow the tab.
+  if (complete != 0 && !result->jsonLineTried) {
+    result->jsonLineTried = true;
+    l2bi::RunGuarded("making the JSON line", result->problem, [&] {
+      result->jsonLine = l2bi::ClientJsonLine(result->files, result->facts, result->identity,
+                                              result->withHashes);
+    });
+  }
+  // Never what an earlier call showed: one that cannot be made is "", with the reason.
+  result->shown.clear();
+  l2bi::RunGuarded("making the result to show", result->problem, [&] {
+    result->shown = l2bi::ShownClientJson(result->files, result->facts, result->identity,
+                                          result->withHashes,
+                                          result->jsonLine ? &*result->jsonLine : nullptr);
+  });
 }
 
-const char* l2bi_result_json(const l2bi::WebScanResult* result) {
-  return result->jsonLine.c_str();
+const char* l2bi_result_shown(const l2bi::WebScanResult* result) noexcept {
+  return result->shown.c_str();
 }
 
-const std::uint8_t* l2bi_result_info_txt(const l2bi::WebScanResult* result) {
+const char* l2bi_result_problem(const l2bi::WebScanResult* result) noexcept {
+  return result->problem.text();
+}
+
+const std::uint8_t* l2bi_result_json(const l2bi::WebScanResult* result) noexcept {
+  return result->jsonLine ? reinterpret_cast<const std::uint8_t*>(result->jsonLine->data())
+                          : nullptr;
+}
+
+std::uint32_t l2bi_result_json_size(const l2bi::WebScanResult* result) noexcept {
+  return result->jsonLine ? static_cast<std::uint32_t>(result->jsonLine->size()) : 0;
+}
+
+const std::uint8_t* l2bi_result_info_txt(const l2bi::WebScanResult* result) noexcept {
   return result->infoTxt ? reinterpret_cast<const std::uint8_t*>(result->infoTxt->data())
                          : nullptr;
 }
 
-std::uint32_t l2bi_result_info_txt_size(const l2bi::WebScanResult* result) {
+std::uint32_t l2bi_result_info_txt_size(const l2bi::WebScanResult* result) noexcept {
   return result->infoTxt ? static_cast<std::uint32_t>(result->infoTxt->size()) : 0;
 }
 
-void l2bi_free_result(l2bi::WebScanResult* result) { delete result; }
+void l2bi_free_result(l2bi::WebScanResult* result) noexcept { delete result; }

@@ -119,6 +119,13 @@ require_host_scanner() {
   fi
 }
 
+# True when Wine's 32-bit loader runs under qemu's user-mode emulation: the kernel hands i386
+# programs to qemu through binfmt_misc (scripts/install-deps.sh sets that up only where the
+# kernel cannot run them itself).
+wine_is_emulated() {
+  grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2> /dev/null
+}
+
 # Ends a check named NAME: exit 1 when any check failed.
 finish() {
   if [ $failures -ne 0 ]; then

@@ -35,7 +35,14 @@ echo "not a library" > "$work/clients/broken/ENGINE.DLL"
 cd "$work"
 "$L2BI_HOST_SCAN" --json clients > linux.json 2> linux.err
 linux_rc=$?
-wine l2buildinfo-scan.exe --json clients > windows.json 2> windows.err < /dev/null
+# Under qemu's emulation any multi-threaded Win32 program can crash inside the emulator
+# ("qemu: uncaught target signal 11"), whatever it runs: there the Windows scanner scans with
+# one job, which starts no thread. Where Wine runs natively it keeps its default jobs.
+jobs=()
+if wine_is_emulated; then
+  jobs=(-j 1)
+fi
+wine l2buildinfo-scan.exe "${jobs[@]}" --json clients > windows.json 2> windows.err < /dev/null
 windows_rc=$?
 expect_eq "exit code" "$windows_rc" "$linux_rc"
 expect_eq "clients" "$(wc -l < windows.json)" 7

@@ -1,26 +1,28 @@
 // The real l2buildinfo-scan binary, run on folder trees of sample clients: exit code,
 // standard output and standard error for each invocation. JSON is parsed, not compared as
 // text.
+#include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "scanner/scan_run.h"
 #include "support/pe_builder.h"
-
-extern char** environ;
 
 namespace l2bi {
 namespace {
@@ -31,35 +33,6 @@ using Json = nlohmann::json;
 constexpr char kWorkedInfoTxt[] =
     "D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE=\"2014-05-13 04:53:20\"\r\n"
     "STR_REF=\"D:\\work\\src\\Inc\\UnTemplate.h\"\r\n";
-
-struct ScanRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void WriteAll(const fs::path& path, const Bytes& bytes) {
-  WriteAll(path, std::string(bytes.begin(), bytes.end()));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
 
 // A tree of sample clients, made once for all tests.
 class ScanCliTest : public ::testing::Test {
@@ -92,43 +65,43 @@ class ScanCliTest : public ::testing::Test {
     WriteAll(r / "escapes/Engine.dll", SampleEngine("\x1B[2J7\x9B\xE9", 1400000000));
     WriteAll(r / "escapes/Core.dll", workedCore);
     fs::create_directories(r / "out");
+    // No user's own catalogue: the tests see the built-in one alone.
+    fs::create_directories(r / "config");
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", (r / "config").c_str(), 1), 0);
   }
 
   static void TearDownTestSuite() {
     std::error_code ec;
-    fs::permissions(*root_ / "locked/inside", fs::perms::owner_all, ec);
+    for (const char* folder :
+         {"perm/none", "perm/enteronly", "perm/enteronly_case", "perm/listonly"}) {
+      fs::permissions(*root_ / folder, fs::perms::owner_all, ec);
+    }
     fs::remove_all(*root_, ec);
     delete root_;
+    unsetenv("XDG_CONFIG_HOME");
   }
 
   static std::string At(const std::string& relative) { return (*root_ / relative).string(); }
 
-  // Runs the scanner (behind `prefix`, a program that starts it) with `arguments`.
+  // Runs the scanner (behind `prefix`, a program that starts it) with `arguments`, as a shell
+  // would. Standard output goes to `outFd` when one is given (`out` is then empty).
   static ScanRun Scan(const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& prefix = {}) {
-    std::vector<std::string> all = prefix;
-    all.push_back(L2BI_SCAN_EXE);
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const std::string out = At("out/stdout"), err = At("out/stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ScanRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
+                      const std::vector<std::string>& prefix = {}, int outFd = -1) {
+    ScanSetting setting;
+    setting.prefix = prefix;
+    setting.outFd = outFd;
+    return RunScan(arguments, At("out/stdout"), At("out/stderr"), setting);
+  }
+
+  // The programs that start the scanner without root's power to read and enter any folder:
+  // none for anyone else. Proven on `locked`, a folder no one may read: false when that
+  // power cannot be dropped here.
+  static bool Unprivileged(const std::string& locked, std::vector<std::string>* prefix) {
+    if (geteuid() == 0) {
+      *prefix = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
+    }
+    const ScanRun probe = Scan({"--json", locked}, *prefix);
+    return probe.err.find("Permission denied") != std::string::npos;
   }
 
   // The JSON object the scanner should print for a client.
@@ -154,18 +127,9 @@ class ScanCliTest : public ::testing::Test {
 
 fs::path* ScanCliTest::root_ = nullptr;
 
-// Standard error: exactly these lines, each the program's name and then one of `needles`.
-void ExpectErrorLines(const std::string& err, const std::vector<std::string>& needles) {
-  const std::vector<std::string> lines = Lines(err);
-  ASSERT_EQ(lines.size(), needles.size()) << err;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].rfind("l2buildinfo-scan: ", 0), 0u) << lines[i];
-    EXPECT_NE(lines[i].find(needles[i]), std::string::npos) << lines[i] << " lacks " << needles[i];
-  }
-}
-
 // Each line of `out` parsed; `expected` objects compared member by member, the problems
-// by the words each must contain.
+// by the words each must contain. Every line has the nine members of the first release and
+// the four the release catalogue brought, and nothing else.
 void ExpectJsonLines(const std::string& out, const std::vector<Json>& expected,
                      const std::vector<std::vector<std::string>>& problems) {
   const std::vector<std::string> lines = Lines(out);
@@ -173,7 +137,10 @@ void ExpectJsonLines(const std::string& out, const std::vector<Json>& expected,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const Json line = Json::parse(lines[i]);
-    ASSERT_EQ(line.size(), 9u);
+    ASSERT_EQ(line.size(), 13u);
+    for (const char* member : {"releases", "folderClaim", "fileCiphers", "libraries"}) {
+      EXPECT_TRUE(line.contains(member)) << member;
+    }
     for (const auto& [name, value] : expected[i].items()) EXPECT_EQ(line.at(name), value) << name;
     ASSERT_TRUE(line.at("problems").is_array());
     ASSERT_EQ(line.at("problems").size(), problems[i].size()) << line.at("problems");
@@ -218,7 +185,8 @@ TEST_F(ScanCliTest, JsonForFilesFoldersAndArchives) {
       {"system folder", {At("worked/system")}, 0, {Worked("worked/system")}, {{}}, {}},
       {"engine file, core beside it in another case",
        {At("archive/b_lower/system/engine.dll")}, 1, {archiveB}, {{"no usable version"}}, {}},
-      {"archive in path order, link not followed", {At("archive")}, 1, archive, archiveProblems, {}},
+      {"archive in path order, link not followed", {At("archive")}, 1, archive, archiveProblems,
+       {}},
       {"paths in the order given", {At("broken"), At("worked")}, 1,
        {broken, Worked("worked/system")}, {{"Engine.dll"}, {}}, {}},
       {"missing path: the others still reported", {At("worked"), At("absent")}, 2,
@@ -234,6 +202,28 @@ TEST_F(ScanCliTest, JsonForFilesFoldersAndArchives) {
     ExpectJsonLines(run.out, row.clients, row.problems);
     ExpectErrorLines(run.err, row.errors);
   }
+}
+
+// A pipe named like a library is that client's problem: the scan never waits on it, and
+// every other client is reported.
+TEST_F(ScanCliTest, PipesNamedLikeLibrariesAreProblemsNotHangs) {
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const Bytes core = SampleCore("D:\\work\\src\\Inc\\UnTemplate.h");
+  WriteAll(*root_ / "fifo/a/Core.dll", core);
+  ASSERT_EQ(mkfifo((*root_ / "fifo/a/Engine.dll").c_str(), 0644), 0);
+  WriteAll(*root_ / "fifo/b/Engine.dll", engine);
+  ASSERT_EQ(mkfifo((*root_ / "fifo/b/Core.dll").c_str(), 0644), 0);
+  WriteAll(*root_ / "fifo/c/Engine.dll", engine);
+  WriteAll(*root_ / "fifo/c/Core.dll", core);
+  const Json pipeEngine = Client("fifo/a", "Engine.dll", "Core.dll", nullptr, nullptr, nullptr,
+                                 nullptr, "D:\\work\\src\\Inc\\UnTemplate.h");
+  Json pipeCore = Worked("fifo/b");
+  pipeCore["buildPath"] = nullptr;
+  const ScanRun run = Scan({"--json", At("fifo")});
+  EXPECT_EQ(run.exitCode, 1);
+  ExpectJsonLines(run.out, {pipeEngine, pipeCore, Worked("fifo/c")},
+                  {{"Engine.dll is not a regular file"}, {"Core.dll is not a regular file"}, {}});
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(ScanCliTest, OutputOrderDoesNotDependOnJobs) {
@@ -269,34 +259,60 @@ TEST_F(ScanCliTest, ALargeArchiveComesOutWholeAndInOrder) {
   }
 }
 
+// The blocks for people with their release lines taken out: which release the built-in
+// catalogue names is the catalogue's to say (the release tests hold it to a catalogue of
+// their own). Each block's first line under the folder must be a release line.
+std::string WithoutReleaseLines(const std::string& out) {
+  std::string rest;
+  bool underFolder = false;
+  for (const std::string& line : Lines(out)) {
+    if (underFolder) {
+      EXPECT_EQ(line.rfind("  release        ", 0), 0u) << line;
+    }
+    underFolder = !line.empty() && line[0] != ' ';
+    if (line.rfind("  release ", 0) != 0 && line.rfind("  candidate ", 0) != 0) rest += line + "\n";
+  }
+  return rest;
+}
+
 TEST_F(ScanCliTest, HumanBlocks) {
   const ScanRun run = Scan({At("worked"), At("archive/c")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, At("worked/system") + "\n"
-                     "  protocol    152  \"Protocol 152\"\n"
-                     "  built       2014-05-13T16:53:20Z  (time stamp 1400000000)\n"
-                     "  build path  D:\\work\\src\\Inc\\UnTemplate.h\n"
-                     "\n" +
-                     At("archive/c/nested/deeper/system") + "\n"
-                     "  protocol    152  \"Protocol 152\"\n"
-                     "  built       2014-05-13T16:53:20Z  (time stamp 1400000000)\n"
-                     "  build path  none\n"
-                     "  problem     no Core.dll beside Engine.dll\n");
+  EXPECT_EQ(WithoutReleaseLines(run.out),
+            At("worked/system") + "\n"
+            "  protocol       152  \"Protocol 152\"\n"
+            "  built          2014-05-13T16:53:20Z  (time stamp 1400000000)\n"
+            "  build path     D:\\work\\src\\Inc\\UnTemplate.h\n"
+            "\n" +
+            At("archive/c/nested/deeper/system") + "\n"
+            "  protocol       152  \"Protocol 152\"\n"
+            "  built          2014-05-13T16:53:20Z  (time stamp 1400000000)\n"
+            "  build path     none\n"
+            "  problem        no Core.dll beside Engine.dll\n");
   // Digits alone are not repeated; a broken engine shows what is unknown and why.
   const ScanRun digits = Scan({At("archive/a_upper"), At("broken")});
-  EXPECT_NE(digits.out.find("  protocol    87\n"), std::string::npos) << digits.out;
-  EXPECT_NE(digits.out.find("  protocol    none\n  built       unknown\n"), std::string::npos);
-  EXPECT_NE(digits.out.find("  problem     Engine.dll"), std::string::npos);
+  EXPECT_NE(digits.out.find("  protocol       87\n"), std::string::npos) << digits.out;
+  EXPECT_NE(digits.out.find("  protocol       none\n  built          unknown\n"),
+            std::string::npos);
+  EXPECT_NE(digits.out.find("  problem        Engine.dll"), std::string::npos);
   // Controls from a library are shown, never sent to the terminal; other bytes are Latin-1.
   const ScanRun escapes = Scan({At("escapes")});
-  EXPECT_NE(escapes.out.find("  protocol    27  \"\\x1B[2J7\\x9B\xC3\xA9\"\n"), std::string::npos)
+  EXPECT_NE(escapes.out.find("  protocol       27  \"\\x1B[2J7\\x9B\xC3\xA9\"\n"),
+            std::string::npos)
       << escapes.out;
   const ScanRun json = Scan({"--json", At("escapes")});
   EXPECT_EQ(Json::parse(json.out).at("protocolText"), "\x1B[2J7\xC2\x9B\xC3\xA9");
 }
 
 TEST_F(ScanCliTest, InfoTxtToStandardOutput) {
+  // An engine whose PrepareLoad is another library's: the loader would follow it.
+  PeBuilder forwarding;
+  forwarding.timestamp = 1400000000;
+  forwarding.AddSection(".text", kScnText, Bytes(64, 0x90));  // nop
+  forwarding.AddForwarder(kTestPrepareLoad, "Other.PrepareLoad");
+  WriteAll(*root_ / "forwarded/Engine.dll", forwarding.Build());
+  WriteAll(*root_ / "forwarded/Core.dll", SampleCore("C:\\f\\UnTemplate.h"));
   struct Row {
     const char* name;
     std::string path;
@@ -314,6 +330,11 @@ TEST_F(ScanCliTest, InfoTxtToStandardOutput) {
        "STR_REF=\"C:\\b\\UnTemplate.h\"\r\n",
        {"no usable version"}},
       {"malformed engine: no report", At("broken"), 1, "", {"Engine.dll", "no info.txt"}},
+      {"forwarded export: the report cannot be known", At("forwarded"), 1, "",
+       {"forwards its FL2ReplayManager::PrepareLoad export to Other.PrepareLoad: its code is in "
+        "another library",
+        "Engine.dll: no info.txt: what l2buildinfo.exe writes for this engine cannot be known "
+        "from these files"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -391,6 +412,7 @@ TEST_F(ScanCliTest, UsageErrors) {
       {"--info-txt with two paths", {"--info-txt", "-", At("worked"), At("broken")},
        "exactly one client"},
       {"--info-txt with a missing path", {"--info-txt", "-", At("absent")}, "absent"},
+      {"--info-txt to no name", {"--info-txt", "", At("worked")}, "--info-txt: needs a file name"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -412,27 +434,370 @@ TEST_F(ScanCliTest, HelpAndVersion) {
   EXPECT_EQ(version.out, "l2buildinfo-scan " L2BI_VERSION "\n");
 }
 
-// A folder that cannot be read is reported, and the search goes on. Root reads every
-// folder whatever its mode, so as root the scanner runs without that power.
-TEST_F(ScanCliTest, UnreadableFolderIsReportedAndTheSearchGoesOn) {
-  const fs::path locked = *root_ / "locked/inside";
-  WriteAll(*root_ / "locked/fine/system/Engine.dll", SampleEngine("Protocol 152", 1400000000));
-  WriteAll(*root_ / "locked/fine/system/Core.dll", SampleCore("D:\\work\\src\\Inc\\UnTemplate.h"));
-  WriteAll(locked / "Engine.dll", SampleEngine("Protocol 152", 1400000000));
-  fs::permissions(locked, fs::perms::none);
+// Whatever cannot be read is a line on standard error and exit code 1, and the search goes
+// on: a folder no one may read, one that may be entered but not listed, one that may be
+// listed but not entered, and a PATH that exists but cannot be read. An engine given as a
+// file in a folder that cannot be listed still finds Core.dll by its exact name. Root reads
+// every folder whatever its mode, so as root the scanner runs without that power.
+TEST_F(ScanCliTest, WhatCannotBeReadIsReportedAndTheSearchGoesOn) {
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const Bytes core = SampleCore("D:\\work\\src\\Inc\\UnTemplate.h");
+  WriteAll(*root_ / "perm/fine/system/Engine.dll", engine);
+  WriteAll(*root_ / "perm/fine/system/Core.dll", core);
+  WriteAll(*root_ / "perm/none/Engine.dll", engine);
+  WriteAll(*root_ / "perm/enteronly/Engine.dll", engine);
+  WriteAll(*root_ / "perm/enteronly/Core.dll", core);
+  WriteAll(*root_ / "perm/enteronly_case/Engine.dll", engine);
+  WriteAll(*root_ / "perm/enteronly_case/core.dll", core);
+  WriteAll(*root_ / "perm/listonly/system/Engine.dll", engine);
+  fs::permissions(*root_ / "perm/none", fs::perms::none);
+  for (const char* folder : {"perm/enteronly", "perm/enteronly_case"}) {
+    fs::permissions(*root_ / folder,
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  }
+  fs::permissions(*root_ / "perm/listonly",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   std::vector<std::string> prefix;
-  if (geteuid() == 0) {
-    prefix = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
-    const ScanRun probe = Scan({"--json", At("locked/inside")}, prefix);
-    if (probe.exitCode != 2) {
-      GTEST_SKIP() << "cannot drop root's power to read any folder here (" << probe.err << ")";
+  if (!Unprivileged(At("perm/none"), &prefix)) {
+    GTEST_SKIP() << "cannot drop root's power to read any folder here";
+  }
+  Json noCore = Worked("perm/enteronly_case");
+  noCore["core"] = nullptr;
+  noCore["buildPath"] = nullptr;
+
+  struct Row {
+    const char* name;
+    std::string path;
+    int exitCode;
+    std::vector<Json> clients;
+    std::vector<std::vector<std::string>> problems;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Row> rows{
+      {"a tree with every kind of unreadable folder", At("perm"), 1,
+       {Worked("perm/fine/system")}, {{}},
+       {At("perm/enteronly") + ": cannot be read: Permission denied",
+        At("perm/enteronly_case") + ": cannot be read: Permission denied",
+        At("perm/listonly/system") + ": cannot be",
+        At("perm/none") + ": cannot be read: Permission denied"}},
+      {"a folder no one may read", At("perm/none"), 1, {}, {},
+       {At("perm/none") + ": cannot be read: Permission denied"}},
+      {"a file in a folder no one may enter", At("perm/none/Engine.dll"), 1, {}, {},
+       {At("perm/none/Engine.dll") + ": cannot be read: Permission denied"}},
+      {"an engine beside Core.dll in a folder that cannot be listed",
+       At("perm/enteronly/Engine.dll"), 0, {Worked("perm/enteronly")}, {{}}, {}},
+      {"an engine beside core.dll in a folder that cannot be listed",
+       At("perm/enteronly_case/Engine.dll"), 1, {noCore},
+       {{"no Core.dll beside Engine.dll",
+         "the folder cannot be listed (Permission denied), so a Core.dll named in another case "
+         "would not be seen"}},
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScanRun run = Scan({"--json", row.path}, prefix);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    ExpectJsonLines(run.out, row.clients, row.problems);
+    ExpectErrorLines(run.err, row.errors);
+    for (const std::string& line : Lines(run.err)) {
+      EXPECT_NE(line.find("Permission denied"), std::string::npos) << line;
     }
   }
-  const ScanRun run = Scan({"--json", At("locked")}, prefix);
-  fs::permissions(locked, fs::perms::owner_all);
+  // --info-txt says the same, and writes nothing.
+  const ScanRun report = Scan({"--info-txt", "-", At("perm/none")}, prefix);
+  EXPECT_EQ(report.exitCode, 1);
+  EXPECT_EQ(report.out, "");
+  ExpectErrorLines(report.err, {At("perm/none") + ": cannot be read: Permission denied"});
+}
+
+// Folders made and filled relative to open folders, the only way to go deeper than a path
+// the system takes.
+int MakeFolderAt(int parent, const std::string& name) {
+  if (mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+  return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void WriteAt(int folder, const std::string& name, const Bytes& bytes) {
+  const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << name;
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+}
+
+// Moves every folder below `top` up to be an entry of `top` itself, so that no path under
+// it is long and std::filesystem can remove it.
+void Flatten(const fs::path& top) {
+  const int topFd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (topFd < 0) return;
+  const auto subfolders = [](int folder) {
+    std::vector<std::string> names;
+    DIR* listing = fdopendir(dup(folder));
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      struct stat own {};
+      if (name != "." && name != ".." &&
+          fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode)) {
+        names.push_back(name);
+      }
+    }
+    closedir(listing);
+    return names;
+  };
+  std::vector<std::string> pending = subfolders(topFd);
+  int moved = 0;
+  while (!pending.empty()) {
+    const std::string name = pending.back();
+    pending.pop_back();
+    const int folder = openat(topFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) continue;
+    for (const std::string& sub : subfolders(folder)) {
+      const std::string flat = "~flat" + std::to_string(moved++);
+      if (renameat(folder, sub.c_str(), topFd, flat.c_str()) == 0) pending.push_back(flat);
+    }
+    close(folder);
+  }
+  close(topFd);
+}
+
+// Clients deeper than the longest path the system opens are found and reported on standard
+// error, never dropped; clients above them, and beside them after the walk has come back up,
+// are read as usual. The walk keeps only a couple of folders open however deep it goes, so
+// it runs with a handful of file descriptors.
+TEST_F(ScanCliTest, ClientsDeeperThanPathMaxAreReportedNeverDropped) {
+  const fs::path top = *root_ / "deep";
+  struct Cleanup {
+    fs::path top;
+    ~Cleanup() {
+      Flatten(top);
+      std::error_code ec;
+      fs::remove_all(top, ec);
+    }
+  } cleanup{top};
+  fs::create_directories(top);
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const Bytes core = SampleCore("D:\\work\\src\\Inc\\UnTemplate.h");
+
+  // "long": 24 names of 200 bytes; "many": 2500 folders named "d".
+  struct Chain {
+    std::string name;
+    std::vector<std::string> folders;
+    std::size_t middle;  // where a client sits with a path the system still takes
+  };
+  std::vector<Chain> chains{{"long", {}, 10}, {"many", {}, 1000}};
+  for (int i = 0; i < 24; ++i) {
+    chains[0].folders.push_back(std::string(200, static_cast<char>('a' + i)));
+  }
+  chains[1].folders.assign(2500, "d");
+  std::vector<Json> found;
+  std::vector<std::string> tooDeep;
+  const int topFd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(topFd, 0);
+  for (const Chain& chain : chains) {
+    int folder = MakeFolderAt(topFd, chain.name);
+    std::string relative = "deep/" + chain.name;
+    for (std::size_t level = 0; level < chain.folders.size(); ++level) {
+      const int next = MakeFolderAt(folder, chain.folders[level]);
+      close(folder);
+      ASSERT_GE(next, 0) << level;
+      folder = next;
+      relative += "/" + chain.folders[level];
+      if (level + 1 == chain.middle) {
+        WriteAt(folder, "Engine.dll", engine);
+        WriteAt(folder, "Core.dll", core);
+        found.push_back(Worked(relative));
+      }
+    }
+    WriteAt(folder, "Engine.dll", engine);
+    WriteAt(folder, "Core.dll", core);
+    close(folder);
+    tooDeep.push_back(At(relative + "/Engine.dll"));
+    ASSERT_GE(tooDeep.back().size(), static_cast<std::size_t>(PATH_MAX));
+  }
+  close(topFd);
+  WriteAll(top / "zz/system/Engine.dll", engine);
+  WriteAll(top / "zz/system/Core.dll", core);
+  found.push_back(Worked("deep/zz/system"));
+
+  const ScanRun run = Scan({"--json", "-j", "1", top.string()}, {"prlimit", "--nofile=16", "--"});
   EXPECT_EQ(run.exitCode, 1);
-  ExpectJsonLines(run.out, {Worked("locked/fine/system")}, {{}});
-  ExpectErrorLines(run.err, {locked.string() + ": cannot be read: Permission denied"});
+  ExpectJsonLines(run.out, found, {{}, {}, {}});
+  const std::string tooLong = ": cannot be opened: its path is longer than the system allows";
+  ExpectErrorLines(run.err, {tooDeep[0] + tooLong, tooDeep[1] + tooLong});
+}
+
+// --info-txt never replaces a library the scan reads, whatever name leads to it: nothing is
+// written, nothing is left beside it, and it is a usage error.
+TEST_F(ScanCliTest, InfoTxtNeverReplacesALibrary) {
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const Bytes core = SampleCore("D:\\work\\src\\Inc\\UnTemplate.h");
+  const fs::path system = *root_ / "victim/system";
+  WriteAll(system / "Engine.dll", engine);
+  WriteAll(system / "Core.dll", core);
+  const fs::path links = *root_ / "victim_links";
+  fs::create_directories(links);
+  fs::create_symlink(system / "Core.dll", links / "core_link");
+  fs::create_hard_link(system / "Engine.dll", links / "engine_hard_link");
+  struct Row {
+    const char* name;
+    std::string target;
+  };
+  const std::vector<Row> rows{
+      {"the engine itself", (system / "Engine.dll").string()},
+      {"a link to the core", (links / "core_link").string()},
+      {"a hard link to the engine", (links / "engine_hard_link").string()},
+      {"the engine by a roundabout path", (system / "../system/./Engine.dll").string()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScanRun run = Scan({"--info-txt", row.target, At("victim")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    ExpectErrorLines(run.err, {row.target + ": is the client's library "});
+    EXPECT_EQ(ReadAll(system / "Engine.dll"), std::string(engine.begin(), engine.end()));
+    EXPECT_EQ(ReadAll(system / "Core.dll"), std::string(core.begin(), core.end()));
+  }
+  EXPECT_TRUE(fs::is_symlink(links / "core_link"));
+  for (const fs::path& folder : {system, links}) {
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+      ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+  }
+}
+
+// A replaced report keeps its permission bits (and, replaced by root, its owner); a new
+// one gets what the umask leaves of 0666.
+TEST_F(ScanCliTest, InfoTxtKeepsTheReportsPermissions) {
+  struct Row {
+    const char* name;
+    int existingMode;  // -1: no file there yet
+    mode_t umaskDuringRun;
+    int expectedMode;
+  };
+  const std::vector<Row> rows{
+      {"a private report stays private", 0600, 022, 0600},
+      {"a report readable by its group stays so", 0640, 077, 0640},
+      {"odd bits stay as they were", 0751, 022, 0751},
+      {"a new report: 0666 less the umask", -1, 027, 0640},
+  };
+  const bool root = geteuid() == 0;
+  int number = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path target = *root_ / ("out/modes/report" + std::to_string(number++) + ".txt");
+    fs::create_directories(target.parent_path());
+    if (row.existingMode >= 0) {
+      WriteAll(target, std::string("old report\r\n"));
+      ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(row.existingMode)), 0);
+      // Replaced by root, a user's report is still the user's.
+      if (root) {
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+      }
+    }
+    const mode_t previous = umask(row.umaskDuringRun);
+    const ScanRun run = Scan({"--info-txt", target.string(), At("worked")});
+    umask(previous);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAll(target), kWorkedInfoTxt);
+    struct stat now {};
+    ASSERT_EQ(stat(target.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, static_cast<mode_t>(row.expectedMode));
+    if (root && row.existingMode >= 0) {
+      EXPECT_EQ(now.st_uid, 65534u);
+      EXPECT_EQ(now.st_gid, 65534u);
+    }
+  }
+}
+
+// The first write to standard output that fails ends the run at once, with the system's
+// reason on standard error and exit code 1, whatever was being written. The stop is
+// watched from outside: with one job, the scan opens files of the first client and of no
+// other.
+TEST_F(ScanCliTest, AFullStandardOutputEndsTheRunAtOnce) {
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const int clients = 20;
+  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  for (int c = 0; c < clients; ++c) {
+    const fs::path folder = *root_ / ("stop/c" + std::to_string(100 + c));
+    WriteAll(folder / "Engine.dll", engine);
+    ASSERT_GE(inotify_add_watch(watcher, folder.c_str(), IN_OPEN), 0);
+  }
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int clientsOpened;  // of the watched ones; -1 where it is not told
+  };
+  const std::vector<Row> rows{
+      {"JSON lines", {"--json", "-j", "1", At("stop")}, 1},
+      {"blocks for people", {"-j", "1", At("stop")}, 1},
+      {"the report", {"--info-txt", "-", At("worked")}, -1},
+      {"help", {"--help"}, 0},
+      {"the version", {"--version"}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    alignas(inotify_event) char events[64 * 1024];
+    while (read(watcher, events, sizeof events) > 0) {
+    }
+    const ScanRun run = Scan(row.args, {}, full);
+    EXPECT_EQ(run.exitCode, 1);
+    ExpectErrorLines(run.err, {"standard output: cannot be written: No space left on device"});
+    std::set<int> opened;  // the watches of folders in which a file was opened
+    for (ssize_t got; (got = read(watcher, events, sizeof events)) > 0;) {
+      for (char* at = events; at < events + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && (event->mask & IN_ISDIR) == 0) opened.insert(event->wd);
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    if (row.clientsOpened >= 0) {
+      EXPECT_EQ(opened.size(), static_cast<std::size_t>(row.clientsOpened));
+    }
+  }
+  close(full);
+  close(watcher);
+  // A reader that has gone away ends the scanner quietly by SIGPIPE, as any tool in a pipe.
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  const ScanRun piped = Scan({"--json", At("worked")}, {}, ends[1]);
+  close(ends[1]);
+  EXPECT_EQ(piped.exitCode, 128 + SIGPIPE);
+  EXPECT_EQ(piped.err, "");
+}
+
+// Every message on standard error is one line, with the control characters of paths and
+// texts escaped, as the output for people shows them.
+TEST_F(ScanCliTest, ErrorsAreOneLineWithControlCharactersEscaped) {
+  const std::string odd = "odd\x1B]0;pwned\x07\nname";
+  const std::string shown = "odd\\x1B]0;pwned\\x07\\x0Aname";
+  WriteAll(*root_ / odd / "Engine.dll", SampleEngine("Protocol 152", 1400000000));
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Row> rows{
+      {"a missing path", {"--json", At("absent-" + odd)}, 2,
+       {At("absent-" + shown) + ": no such file or folder"}},
+      {"a client's problem", {"--info-txt", "-", At(odd)}, 1,
+       {At(shown) + ": no Core.dll beside Engine.dll"}},
+      {"a usage error", {"--json", "--" + odd, At("worked")}, 2, {"--" + shown}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScanRun run = Scan(row.args);
+    EXPECT_EQ(run.exitCode, row.exitCode);
+    ExpectErrorLines(run.err, row.errors);
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+    EXPECT_EQ(run.err.find('\x07'), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -230,7 +230,8 @@ TEST(ClientJsonLineTest, KeepsEveryMemberAndEveryByte) {
   facts.buildPath = "D:\\\xFF\\UnTemplate.h";
   facts.problems = {"one", "two"};
   const std::string line =
-      ClientJsonLine(ClientFiles{"/c/sys", "/c/sys/Engine.dll", "/c/sys/Core.dll"}, facts);
+      ClientJsonLine(ClientFiles{"/c/sys", "/c/sys/Engine.dll", "/c/sys/Core.dll"}, facts,
+                     ClientIdentity{}, false);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   const nlohmann::json json = nlohmann::json::parse(line);
   EXPECT_EQ(json["folder"], "/c/sys");
@@ -250,7 +251,8 @@ TEST(ClientJsonLineTest, KeepsEveryMemberAndEveryByte) {
 TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
   ClientFacts facts;
   facts.problems = {"Engine.dll: 64-bit image"};
-  const std::string line = ClientJsonLine(ClientFiles{"/c/\xFF", "/c/\xFF/Engine.dll", {}}, facts);
+  const std::string line =
+      ClientJsonLine(ClientFiles{"/c/\xFF", "/c/\xFF/Engine.dll", {}}, facts, ClientIdentity{}, false);
   const nlohmann::json json = nlohmann::json::parse(line);
   for (const char* member : {"core", "protocolText", "protocolVersion", "buildTimestamp",
                              "buildDate", "buildPath"}) {
@@ -258,7 +260,13 @@ TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
     EXPECT_TRUE(json[member].is_null());
   }
   EXPECT_EQ(json["folder"], "/c/\xEF\xBF\xBD");  // U+FFFD
-  EXPECT_EQ(json.size(), 9u);
+  // The nine members of the first release, then the four of the catalogue's.
+  EXPECT_EQ(json.size(), 13u);
+  EXPECT_EQ(json["releases"], nlohmann::json::array());
+  EXPECT_TRUE(json["folderClaim"].is_null());
+  EXPECT_EQ(json["fileCiphers"], nlohmann::json::object());
+  EXPECT_TRUE(json["libraries"]["engine"].is_null());
+  EXPECT_TRUE(json["libraries"]["core"].is_null());
 }
 
 TEST(Latin1ToUtf8Test, MapsEachByteToTheCharacterOfItsNumber) {

@@ -42,10 +42,15 @@ TEST(LibraryFileTest, ReadsEveryByteAcrossBlocksAndOnlyTheBlocksAskedFor) {
             std::vector<std::uint8_t>(bytes.end() - 16, bytes.end()));
   EXPECT_EQ(file.readCount(), 1u);
 
+  // Every block once: the few buffers are reused as the read streams through them.
   std::vector<std::uint8_t> all(bytes.size());
   ASSERT_TRUE(ReadSourceBytes(file, 0, static_cast<std::uint32_t>(all.size()), all.data()));
   EXPECT_EQ(all, bytes);
-  EXPECT_EQ(file.readCount(), 5u);  // five 64 KiB blocks, the last one read once
+  EXPECT_EQ(file.readCount(), 1 + (bytes.size() + LibraryFile::kBlockSize - 1) / LibraryFile::kBlockSize);
+  // A block still held costs nothing to read again.
+  const std::uint64_t reads = file.readCount();
+  ASSERT_TRUE(ReadSourceBytes(file, bytes.size() - 16, 16, tail));
+  EXPECT_EQ(file.readCount(), reads);
   EXPECT_EQ(file.Read(bytes.size(), 1).size, 0u);  // nothing past the end
   EXPECT_EQ(file.failure(), "");
   std::remove(path.c_str());

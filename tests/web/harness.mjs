@@ -11,6 +11,9 @@ import {chromium} from 'playwright-core';
 export const pageDir = process.env.L2BI_PAGE;
 export const dllDir = process.env.L2BI_DLLS;
 export const workDir = process.env.L2BI_WORK;
+// The reader tests' sample libraries (host build), which carry a debug record and a
+// version resource.
+export const samplesDir = process.env.L2BI_READER_SAMPLES;
 const scanner = process.env.L2BI_SCANNER;
 
 // Stops the tests at once, saying which build is missing, when one is.
@@ -55,12 +58,14 @@ export function suiteSetUp() {
   return suite;
 }
 
-// Playwright starts it with a fresh profile folder of its own each time.
-export async function launchBrowser() {
+// Playwright starts it with a fresh profile folder of its own each time; `extraArgs` go
+// on its command line after the usual ones.
+export async function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      ...extraArgs],
   });
 }
 
@@ -91,14 +96,29 @@ export function lay(folder, files) {
   return dir;
 }
 
-// The scanner's JSON line for the client whose engine file is `enginePath`, parsed; the
-// scanner finds the core library beside it.
-export function scannerJson(enginePath) {
-  const run = spawnSync(scanner, ['--json', enginePath], {encoding: 'utf8'});
+// Room for what the scanner prints of a library's longest texts.
+const kScannerOutputLimit = 1 << 30;
+
+// The scanner's JSON line for the client at `clientPath` (its engine file, with the core
+// library found beside it, or a folder holding one client), parsed. With --hash, as the page
+// takes the libraries' SHA-256 wherever the browser gives it Web Crypto; `hash` false for
+// the line of a page that could not.
+export function scannerJson(clientPath, {hash = true} = {}) {
+  const args = ['--json', ...(hash ? ['--hash'] : []), clientPath];
+  const run = spawnSync(scanner, args, {encoding: 'utf8', maxBuffer: kScannerOutputLimit});
   if (run.status !== 0 && run.status !== 1) {
-    throw new Error(`l2buildinfo-scan --json ${enginePath}: exit code ${run.status}: ${run.stderr}`);
+    throw new Error(`l2buildinfo-scan ${args.join(' ')}: exit code ${run.status}: ${run.stderr}`);
   }
   return JSON.parse(run.stdout);
+}
+
+// The bytes of info.txt as the scanner writes them for the client at `clientPath`.
+export function scannerInfoTxt(clientPath) {
+  const run = spawnSync(scanner, ['--info-txt', '-', clientPath], {maxBuffer: kScannerOutputLimit});
+  if (run.status !== 0) {
+    throw new Error(`l2buildinfo-scan --info-txt - ${clientPath}: exit code ${run.status}: ${run.stderr}`);
+  }
+  return run.stdout;
 }
 
 // The members that come from the files' bytes, without the paths where they were found.
@@ -107,19 +127,45 @@ export function facts(line) {
   return rest;
 }
 
-// What a person sees in the result, as text.
-export async function shown(page) {
-  await page.locator('#result').waitFor({state: 'visible'});
+// What a person sees in the result, as text, once the page has read all it reads of the
+// files (within `timeout` ms): the result is busy until then, as the digests and the file
+// cipher follow the first answer.
+export async function shown(page, timeout = 30000) {
+  await page.locator('#result[aria-busy="false"]').waitFor({state: 'visible', timeout});
+  return seenNow(page);
+}
+
+// What a person sees in the result now.
+export async function seenNow(page) {
   const text = (id) => page.locator(id).innerText();
+  // A row of the facts that the page leaves out is null.
+  const row = async (id) => (await page.locator(id).isVisible() ? text(id) : null);
   return {
+    release: await text('#release-name'),
+    releaseDetail: await text('#release-detail'),
+    candidates: await page.locator('#candidates > li > span').allInnerTexts(),
+    // Each release's sources, in the order shown; the page lists them folded.
+    sources: await page.locator('.release details.sources li').allTextContents(),
     version: await text('#version'),
     protocolText: await text('#protocol-text'),
     buildDate: await text('#build-date'),
     buildPath: await text('#build-path'),
+    folderClaim: await row('#folder-claim'),
+    fileCipher: await text('#file-cipher'),
     files: await text('#files-read'),
+    libraries: Object.fromEntries(await Promise.all(
+      ['engine-pdb', 'engine-version', 'engine-sha256', 'core-pdb', 'core-version', 'core-sha256']
+        .map(async (id) => [id, await row('#' + id)]))),
     problems: await page.locator('#problems li').allInnerTexts(),
     downloadEnabled: await page.locator('#download').isEnabled(),
+    copyEnabled: await page.locator('#copy-json').isEnabled(),
   };
+}
+
+// The scanner's way of writing a release: "Main · Gracia Epilogue (NA, RU)".
+export function releaseName(release) {
+  return `${release.line} · ${release.name}` +
+    (release.regions.length > 0 ? ` (${release.regions.join(', ')})` : '');
 }
 
 // The bytes of info.txt as the page's "Download info.txt" saves it.

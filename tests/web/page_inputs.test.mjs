@@ -46,6 +46,36 @@ test('a picked folder: the libraries are found beside each other, whatever their
   await opened.context.close();
 });
 
+// Names that differ only in case, side by side in one folder as a file system that keeps
+// case may hold them: the page reads the files the scanner reads.
+const caseTwins = [
+  {name: 'Engine.dll spelt exactly beside engine.dll',
+    files: {'engine.dll': 'engine_label', 'Engine.dll': 'engine_worked', 'CORE.DLL': 'core_path'},
+    engine: 'Engine.dll', core: 'CORE.DLL'},
+  {name: 'none spelt exactly: the first in byte order',
+    files: {'engine.DLL': 'engine_label', 'ENGINE.dll': 'engine_worked', 'core.dll': 'core_no_path',
+      'Core.dll': 'core_path'},
+    engine: 'ENGINE.dll', core: 'Core.dll'},
+];
+
+for (const row of caseTwins) {
+  test(`the scanner's choice among names alike but for case: ${row.name}`, async () => {
+    const dir = lay(`inputs/twins_${row.engine}`, Object.fromEntries(
+      Object.entries(row.files).map(([name, source]) => [`system/${name}`, source])));
+    const expected = scannerJson(path.join(dir, 'system'));
+    assert.deepEqual([path.basename(expected.engine), path.basename(expected.core)], [row.engine, row.core]);
+    const opened = await served();
+    await opened.page.setInputFiles('#folder', path.join(dir, 'system'));
+    await shown(opened.page);
+    const copied = JSON.parse(await copiedJson(opened.page));
+    assert.deepEqual([copied.folder, copied.engine, copied.core],
+      ['system', `system/${row.engine}`, `system/${row.core}`]);
+    assert.deepEqual(facts(copied), facts(expected));
+    checkedRequests(opened);
+    await opened.context.close();
+  });
+}
+
 // Files that are not a client's pair of libraries: each row's page shows the scan's own
 // problems (those the scanner reports for the same files) or a message before any scan.
 const wrongInputs = [

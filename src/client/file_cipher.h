@@ -1,0 +1,20 @@
+// The mark at the head of a client's encrypted files (l2.ini, the .dat tables, ...): the
+// UTF-16LE text "Lineage2Ver" and three ASCII digits, also UTF-16LE, which name the
+// cipher the rest of the file is encrypted with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace l2bi {
+
+// How many bytes of a file's head the mark takes: 14 UTF-16 units.
+constexpr std::size_t kFileCipherHeaderSize = 28;
+
+// The cipher's number (413 for "Lineage2Ver413") when the first kFileCipherHeaderSize of
+// the `size` bytes at `head` are exactly the mark; none when there are fewer bytes, the text
+// differs, or a digit is not one of '0'..'9'. Bytes after the mark are not looked at.
+std::optional<std::uint32_t> FileCipherNumber(const std::uint8_t* head, std::size_t size);
+
+}  // namespace l2bi

@@ -1,0 +1,101 @@
+#include "image/debug_record.h"
+
+#include <cstring>
+
+namespace l2bi {
+namespace {
+
+// IMAGE_DEBUG_DIRECTORY, from the start of an entry.
+constexpr std::uint32_t kDebugEntrySize = 28;
+constexpr std::uint32_t kDebugTimeDateStamp = 0x04;     // TimeDateStamp
+constexpr std::uint32_t kDebugType = 0x0C;              // Type
+constexpr std::uint32_t kDebugSizeOfData = 0x10;        // SizeOfData
+constexpr std::uint32_t kDebugAddressOfRawData = 0x14;  // AddressOfRawData: an RVA, 0 when not mapped
+constexpr std::uint32_t kDebugTypeCodeView = 2;         // IMAGE_DEBUG_TYPE_CODEVIEW
+
+// The CodeView records, from their signature.
+constexpr std::uint32_t kRsdsSignature = 0x53445352;  // "RSDS"
+constexpr std::uint32_t kRsdsPath = 0x18;             // after signature, GUID (16) and age
+constexpr std::uint32_t kNb10Signature = 0x3031424E;  // "NB10"
+constexpr std::uint32_t kNb10Path = 0x10;             // after signature, offset, stamp and age
+
+// The bytes from `address` up to their zero, which must come within `limit` bytes; none
+// when it does not or a byte before it cannot be read. The loop runs over spans already
+// read, never longer than `limit`.
+std::optional<std::string> ReadBoundedText(const MemoryView& image, std::uint32_t address,
+                                           std::uint32_t limit) {
+  std::string text;
+  while (limit > 0) {
+    const ByteSpan span = image.Readable(address);
+    if (span.size == 0) return std::nullopt;
+    const std::uint32_t chunk = span.size < limit ? span.size : limit;
+    const void* zero = std::memchr(span.data, 0, chunk);
+    if (zero != nullptr) {
+      text.append(reinterpret_cast<const char*>(span.data),
+                  static_cast<const std::uint8_t*>(zero) - span.data);
+      return text;
+    }
+    text.append(reinterpret_cast<const char*>(span.data), chunk);
+    address += chunk;  // wraps past 0xFFFFFFFF to 0, where the view has no bytes
+    limit -= chunk;
+  }
+  return std::nullopt;
+}
+
+// The path of the record at `rva`, `sizeOfData` bytes long as its entry says.
+std::optional<std::string> ReadPdbPath(const MemoryView& image, std::uint32_t imageBase,
+                                       std::uint32_t sizeOfImage, std::uint32_t rva,
+                                       std::uint32_t sizeOfData) {
+  // The record ends where its entry says or where the image does, whichever comes first.
+  if (rva == 0 || rva > sizeOfImage) return std::nullopt;
+  const std::uint32_t room = sizeOfImage - rva;
+  const std::uint32_t recordSize = sizeOfData < room ? sizeOfData : room;
+
+  const std::uint32_t record = imageBase + rva;  // wraps modulo 2^32, as the loader's sum would
+  const std::optional<std::uint32_t> signature = ReadU32(image, record);
+  if (!signature) return std::nullopt;
+  std::uint32_t pathOffset = 0;
+  if (*signature == kRsdsSignature) {
+    pathOffset = kRsdsPath;
+  } else if (*signature == kNb10Signature) {
+    pathOffset = kNb10Path;
+  } else {
+    return std::nullopt;
+  }
+  if (recordSize <= pathOffset) return std::nullopt;
+  return ReadBoundedText(image, record + pathOffset, recordSize - pathOffset);
+}
+
+}  // namespace
+
+DebugRecord ReadDebugRecord(const MemoryView& image, std::uint32_t imageBase,
+                            std::uint32_t sizeOfImage, DataDirectory debugDirectory) {
+  DebugRecord result;
+  if (debugDirectory.rva == 0 || debugDirectory.rva > sizeOfImage) return result;
+
+  // Only the entries that lie inside the image are read, however many the size claims.
+  const std::uint32_t room = sizeOfImage - debugDirectory.rva;
+  const std::uint32_t claimed = debugDirectory.size < room ? debugDirectory.size : room;
+  const std::uint32_t count = claimed / kDebugEntrySize;
+
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // Wraps modulo 2^32 like the loader's sums; the view has no bytes where it wrapped to.
+    const std::uint32_t entry = imageBase + debugDirectory.rva + i * kDebugEntrySize;
+    const std::optional<std::uint32_t> type = ReadU32(image, entry + kDebugType);
+    // An entry that cannot be read ends the search: each step costs bytes the image has.
+    if (!type) return result;
+    if (*type != kDebugTypeCodeView) continue;
+
+    const std::optional<std::uint32_t> stamp = ReadU32(image, entry + kDebugTimeDateStamp);
+    if (stamp && *stamp != 0) result.debugTimestamp = *stamp;
+    const std::optional<std::uint32_t> sizeOfData = ReadU32(image, entry + kDebugSizeOfData);
+    const std::optional<std::uint32_t> rawData = ReadU32(image, entry + kDebugAddressOfRawData);
+    if (sizeOfData && rawData) {
+      result.pdbPath = ReadPdbPath(image, imageBase, sizeOfImage, *rawData, *sizeOfData);
+    }
+    return result;
+  }
+  return result;
+}
+
+}  // namespace l2bi

@@ -1,0 +1,240 @@
+#include "catalogue/release_match.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/built_in_releases.h"
+#include "catalogue/calendar_day.h"
+
+namespace l2bi {
+namespace {
+
+std::uint32_t Noon(const char* day) {
+  const std::optional<std::uint32_t> start = ParseIsoDay(day);
+  EXPECT_TRUE(start) << day;
+  return start.value_or(0) + 12 * 3600;
+}
+
+const char* KindName(MatchKind kind) {
+  switch (kind) {
+    case MatchKind::kSha256: return "sha256";
+    case MatchKind::kProtocolAndDate: return "protocol+date";
+    case MatchKind::kProtocol: return "protocol";
+  }
+  return "?";
+}
+
+// "line / name / match" per candidate, best first: what a person reads off the result.
+std::vector<std::string> Names(const ReleaseMatch& match) {
+  std::vector<std::string> names;
+  for (const ReleaseCandidate& c : match.candidates) {
+    names.push_back(c.release->line + " / " + c.release->name + " / " + KindName(c.match));
+  }
+  return names;
+}
+
+const std::string kDigest = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+std::vector<Release> BuiltInPlusUsersOwn() {
+  std::vector<Release> catalogue = BuiltInReleases();
+  Release mine;
+  mine.line = "Mine";
+  mine.name = "My Interlude build";
+  mine.protocols = {99999};  // found by its digest alone
+  mine.sha256 = {kDigest};
+  mine.confidence = Confidence::kLow;
+  mine.sources = {"me"};
+  mine.origin = "/home/me/.config/l2buildinfo/releases.toml";
+  catalogue.push_back(mine);
+  return catalogue;
+}
+
+// The cases people ask about, against the catalogue the programs ship with.
+TEST(MatchReleasesTest, NamesTheReleasesOfTheBuiltInCatalogue) {
+  const std::vector<Release> catalogue = BuiltInPlusUsersOwn();
+  const struct {
+    const char* what;
+    std::optional<std::uint32_t> protocol;
+    std::optional<std::uint32_t> built;
+    std::optional<std::string> sha256;
+    MatchVerdict verdict;
+    std::vector<std::string> candidates;
+  } cases[] = {
+      {"a 2011-06 engine with 273 is High Five first; the Korean Homunculus entry has no "
+       "sourced window to rule it out",
+       273, Noon("2011-06-15"), std::nullopt, MatchVerdict::kAmbiguous,
+       {"Main / High Five / protocol+date", "Main / Homunculus / Dawn of Heroes / protocol"}},
+      {"a 2010 engine with 152 is Gracia Epilogue, neither Classic nor Etina's Fate", 152,
+       Noon("2010-03-01"), std::nullopt, MatchVerdict::kOne,
+       {"Main / Gracia Epilogue / protocol+date"}},
+      {"a 2019 engine with 152 fits both Etina's Fate and Classic Seven Signs, not Gracia "
+       "Epilogue",
+       152, Noon("2019-05-01"), std::nullopt, MatchVerdict::kAmbiguous,
+       {"Main / Salvation: Orfen / Etina's Fate / protocol+date",
+        "Classic / Seven Signs / protocol+date"}},
+      {"152 built in 2022 is past every window, and all three readings are still given", 152,
+       Noon("2022-01-01"), std::nullopt, MatchVerdict::kDateFitsNone,
+       {"Main / Gracia Epilogue / protocol", "Main / Salvation: Orfen / Etina's Fate / protocol",
+        "Classic / Seven Signs / protocol"}},
+      {"28 built for the 2018 North American Classic launch is Classic, not Infinite Odyssey", 28,
+       Noon("2018-09-15"), std::nullopt, MatchVerdict::kOne,
+       {"Classic / Age of Splendor / protocol+date"}},
+      {"746 in 2007 is Interlude", 746, Noon("2007-06-15"), std::nullopt, MatchVerdict::kOne,
+       {"Main / Interlude / protocol+date"}},
+      {"746 without a date is Interlude by number alone", 746, std::nullopt, std::nullopt,
+       MatchVerdict::kOne, {"Main / Interlude / protocol"}},
+      {"746 built in 2020 fits no window, and Interlude is still given", 746, Noon("2020-01-01"),
+       std::nullopt, MatchVerdict::kDateFitsNone, {"Main / Interlude / protocol"}},
+      {"414 built in 2023 is Essence, not Goddess of Destruction", 414, Noon("2023-01-01"),
+       std::nullopt, MatchVerdict::kOne, {"Essence / Assassin / protocol"}},
+      {"851 in 2008 has two readings, the better-sourced first", 851, Noon("2008-06-01"),
+       std::nullopt, MatchVerdict::kAmbiguous,
+       {"Main / Gracia Part 1 / protocol+date", "Main / Hellbound / protocol+date"}},
+      {"an unknown number is not the nearest release", 745, Noon("2007-06-15"), std::nullopt,
+       MatchVerdict::kUnknownNumber, {}},
+      {"no version", std::nullopt, Noon("2007-06-15"), std::nullopt, MatchVerdict::kNoVersion, {}},
+      {"a user's sha256 entry wins over the number and the date", 746, Noon("2007-06-15"),
+       kDigest, MatchVerdict::kExact, {"Mine / My Interlude build / sha256"}},
+      {"the digest is compared in lower case", 746, std::nullopt,
+       "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF", MatchVerdict::kExact,
+       {"Mine / My Interlude build / sha256"}},
+      {"a digest wins without a version too", std::nullopt, std::nullopt, kDigest,
+       MatchVerdict::kExact, {"Mine / My Interlude build / sha256"}},
+      {"an unlisted digest changes nothing", 746, Noon("2007-06-15"), std::string(64, '0'),
+       MatchVerdict::kOne, {"Main / Interlude / protocol+date"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReleaseMatch match = MatchReleases(catalogue, c.protocol, c.built, c.sha256);
+    EXPECT_EQ(match.verdict, c.verdict);
+    EXPECT_EQ(Names(match), c.candidates);
+    EXPECT_EQ(match.protocolVersion, c.protocol);
+  }
+}
+
+Release Entry(const char* line, const char* name, std::uint32_t protocol, Confidence confidence,
+              const char* from = nullptr, const char* to = nullptr) {
+  Release r;
+  r.line = line;
+  r.name = name;
+  r.protocols = {7, protocol};
+  r.confidence = confidence;
+  r.sources = {"test"};
+  if (from != nullptr) {
+    r.builtFrom = ParseIsoDay(from);
+    r.builtTo = *ParseIsoDay(to) + kLastSecondOfDay;
+  }
+  return r;
+}
+
+// The rules, on small catalogues that isolate each one.
+TEST(MatchReleasesTest, RulesOutOnlyByDatesClearlyOutsideAWindowAndRanksTheRest) {
+  const std::vector<Release> windows = {
+      Entry("Main", "Old", 152, Confidence::kMedium, "2009-06-01", "2010-12-31"),
+      Entry("Classic", "New", 152, Confidence::kHigh, "2018-01-01", "2019-12-31"),
+  };
+  std::vector<Release> mixed = windows;
+  mixed.push_back(Entry("Main", "Unwindowed", 152, Confidence::kHigh));
+
+  const std::uint32_t oldEnd = *windows[0].builtTo;
+  const std::uint32_t oldStart = *windows[0].builtFrom;
+  const struct {
+    const char* what;
+    const std::vector<Release>* catalogue;
+    std::optional<std::uint32_t> built;
+    MatchVerdict verdict;
+    std::vector<std::string> candidates;
+  } cases[] = {
+      {"inside one window", &windows, Noon("2010-01-01"), MatchVerdict::kOne,
+       {"Main / Old / protocol+date"}},
+      {"a dated fit ranks before a better-trusted entry without a window", &mixed,
+       Noon("2010-01-01"), MatchVerdict::kAmbiguous,
+       {"Main / Old / protocol+date", "Main / Unwindowed / protocol"}},
+      {"the margin after a window still fits", &windows, oldEnd + kWindowMarginSeconds,
+       MatchVerdict::kOne, {"Main / Old / protocol+date"}},
+      {"one second past the margin rules out", &windows, oldEnd + kWindowMarginSeconds + 1,
+       MatchVerdict::kDateFitsNone, {"Classic / New / protocol", "Main / Old / protocol"}},
+      {"the margin before a window still fits", &windows, oldStart - kWindowMarginSeconds,
+       MatchVerdict::kOne, {"Main / Old / protocol+date"}},
+      {"one second before the margin rules out", &windows, oldStart - kWindowMarginSeconds - 1,
+       MatchVerdict::kDateFitsNone, {"Classic / New / protocol", "Main / Old / protocol"}},
+      {"an entry without a window survives any date", &mixed, Noon("2014-01-01"),
+       MatchVerdict::kOne, {"Main / Unwindowed / protocol"}},
+      {"without a date: confidence, then catalogue order", &mixed, std::nullopt,
+       MatchVerdict::kAmbiguous,
+       {"Classic / New / protocol", "Main / Unwindowed / protocol", "Main / Old / protocol"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReleaseMatch match = MatchReleases(*c.catalogue, 152, c.built, std::nullopt);
+    EXPECT_EQ(match.verdict, c.verdict);
+    EXPECT_EQ(Names(match), c.candidates);
+  }
+}
+
+TEST(MatchReleasesTest, WindowsAtTheEndsOfTheTimeStampRangeDoNotWrap) {
+  const std::vector<Release> catalogue = {
+      Entry("Main", "First days", 1, Confidence::kHigh, "1970-01-01", "1970-01-10"),
+      Entry("Main", "Last days", 2, Confidence::kHigh, "2106-01-01", "2106-02-06"),
+  };
+  EXPECT_EQ(Names(MatchReleases(catalogue, 1, 0u, std::nullopt)),
+            (std::vector<std::string>{"Main / First days / protocol+date"}));
+  EXPECT_EQ(Names(MatchReleases(catalogue, 2, 0xFFFFFFFFu, std::nullopt)),
+            (std::vector<std::string>{"Main / Last days / protocol+date"}));
+  EXPECT_EQ(MatchReleases(catalogue, 2, 0u, std::nullopt).verdict, MatchVerdict::kDateFitsNone);
+  EXPECT_EQ(MatchReleases(catalogue, 1, 0xFFFFFFFFu, std::nullopt).verdict,
+            MatchVerdict::kDateFitsNone);
+}
+
+TEST(MatchReleasesTest, KeepsUsersEntriesAfterBuiltInOnesOfEqualRank) {
+  std::vector<Release> catalogue = {
+      Entry("Main", "Built-in A", 152, Confidence::kMedium),
+      Entry("Main", "Built-in B", 152, Confidence::kMedium),
+      Entry("Mine", "User C", 152, Confidence::kMedium),
+      Entry("Mine", "User D", 152, Confidence::kMedium),
+  };
+  const std::vector<std::string> expected = {
+      "Main / Built-in A / protocol", "Main / Built-in B / protocol", "Mine / User C / protocol",
+      "Mine / User D / protocol"};
+  EXPECT_EQ(Names(MatchReleases(catalogue, 152, std::nullopt, std::nullopt)), expected);
+  // Several entries listing one digest are all exact, ranked the same way.
+  for (Release& r : catalogue) r.sha256 = {kDigest};
+  catalogue[3].confidence = Confidence::kHigh;
+  EXPECT_EQ(Names(MatchReleases(catalogue, 999, std::nullopt, kDigest)),
+            (std::vector<std::string>{"Mine / User D / sha256", "Main / Built-in A / sha256",
+                                      "Main / Built-in B / sha256", "Mine / User C / sha256"}));
+}
+
+TEST(DescribeMatchTest, SaysHowSureTheMatchIs) {
+  Release a = Entry("Main", "A", 152, Confidence::kHigh, "2009-06-01", "2010-12-31");
+  Release b = Entry("Classic", "B", 152, Confidence::kHigh);
+  const struct {
+    ReleaseMatch match;
+    const char* sentence;
+  } cases[] = {
+      {{MatchVerdict::kNoVersion, {}, std::nullopt}, "the files give no protocol version to look up"},
+      {{MatchVerdict::kUnknownNumber, {}, 999u}, "protocol 999 is not in the catalogue"},
+      {{MatchVerdict::kExact, {{&a, MatchKind::kSha256}}, 152u},
+       "the engine's SHA-256 is listed for this release"},
+      {{MatchVerdict::kExact, {{&a, MatchKind::kSha256}, {&b, MatchKind::kSha256}}, 152u},
+       "the engine's SHA-256 is listed for 2 releases"},
+      {{MatchVerdict::kOne, {{&a, MatchKind::kProtocolAndDate}}, 152u},
+       "protocol 152 and the build date fit this release"},
+      {{MatchVerdict::kOne, {{&b, MatchKind::kProtocol}}, 152u}, "protocol 152 fits this release"},
+      {{MatchVerdict::kAmbiguous, {{&a, MatchKind::kProtocolAndDate}, {&b, MatchKind::kProtocol}}, 152u},
+       "protocol 152 fits 2 releases that the files could not tell apart"},
+      {{MatchVerdict::kDateFitsNone, {{&a, MatchKind::kProtocol}}, 152u},
+       "protocol 152 belongs to one release, but the build date does not fit it"},
+      {{MatchVerdict::kDateFitsNone, {{&a, MatchKind::kProtocol}, {&b, MatchKind::kProtocol}}, 152u},
+       "protocol 152 belongs to 2 releases, but the build date fits none of them"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(DescribeMatch(c.match), c.sentence);
+  }
+}
+
+}  // namespace
+}  // namespace l2bi
