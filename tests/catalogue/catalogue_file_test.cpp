@@ -221,15 +221,13 @@ TEST(ReleasesToCppTest, RefusesWhateverParseCatalogueRefuses) {
   const std::vector<BadCatalogue> bad = BadCatalogues();
   const std::string directory = ::testing::TempDir();
   std::string command = std::string("'") + L2BI_PYTHON + "' -c '" +
-                        "import importlib.util, sys\n"
-                        "spec = importlib.util.spec_from_file_location(\"g\", sys.argv[1])\n"
-                        "g = importlib.util.module_from_spec(spec)\n"
-                        "spec.loader.exec_module(g)\n"
+                        "import runpy, sys\n"
+                        "generator = runpy.run_path(sys.argv[1])\n"
                         "for path in sys.argv[2:]:\n"
                         "    try:\n"
-                        "        g.read_catalogue(path)\n"
+                        "        generator[\"read_catalogue\"](path)\n"
                         "        print(\"accepted\")\n"
-                        "    except g.CatalogueError:\n"
+                        "    except generator[\"CatalogueError\"]:\n"
                         "        print(\"refused\")\n"
                         "' '" + L2BI_RELEASES_TO_CPP + "'";
   for (std::size_t i = 0; i < bad.size(); ++i) {
