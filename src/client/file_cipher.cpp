@@ -1,5 +1,7 @@
 #include "client/file_cipher.h"
 
+#include "client/game_libraries.h"
+
 namespace l2bi {
 
 std::optional<std::uint32_t> FileCipherNumber(const std::uint8_t* head, std::size_t size) {
@@ -21,5 +23,7 @@ std::optional<std::uint32_t> FileCipherNumber(const std::uint8_t* head, std::siz
   }
   return number;
 }
+
+bool IsSystemFolderName(const std::string& name) { return IsLibraryName(name, "system"); }
 
 }  // namespace l2bi

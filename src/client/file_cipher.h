@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace l2bi {
 
@@ -16,5 +17,9 @@ constexpr std::size_t kFileCipherHeaderSize = 28;
 // the `size` bytes at `head` are exactly the mark; none when there are fewer bytes, the text
 // differs, or a digit is not one of '0'..'9'. Bytes after the mark are not looked at.
 std::optional<std::uint32_t> FileCipherNumber(const std::uint8_t* head, std::size_t size);
+
+// The encrypted files are looked for directly in the client's folder and, for a client's
+// root folder, directly in its subfolder of this name, in any case: true for that name.
+bool IsSystemFolderName(const std::string& name);
 
 }  // namespace l2bi

@@ -1,6 +1,5 @@
 #include "memory/byte_source.h"
 
-#include <cstring>
 #include <limits>
 
 namespace l2bi {
@@ -15,19 +14,6 @@ ByteSpan BufferSource::Read(std::uint64_t offset, std::uint32_t wanted) {
   if (offset >= size_ || wanted == 0) return ByteSpan{};
   const std::uint64_t left = size_ - offset;
   return ByteSpan{data_ + offset, static_cast<std::uint32_t>(left < wanted ? left : wanted)};
-}
-
-bool ReadSourceBytes(ByteSource& source, std::uint64_t offset, std::uint32_t size,
-                     std::uint8_t* out) {
-  while (size > 0) {
-    const ByteSpan span = source.Read(offset, size);
-    if (span.size == 0) return false;
-    std::memcpy(out, span.data, span.size);
-    out += span.size;
-    size -= span.size;
-    offset += span.size;
-  }
-  return true;
 }
 
 ByteSpan SourceMemory::Readable(std::uint32_t address) const {

@@ -41,11 +41,6 @@ class BufferSource final : public ByteSource {
   std::uint64_t size_;
 };
 
-// Copies `size` bytes from `offset` of `source` into `out`, across as many reads as it
-// takes. False, with `out` possibly partly written, when any of them cannot be read.
-bool ReadSourceBytes(ByteSource& source, std::uint64_t offset, std::uint32_t size,
-                     std::uint8_t* out);
-
 // The bytes of `source` as a MemoryView whose addresses are file offsets: the file as it
 // lies on disk, before any layout. Offsets at or past 2^32 cannot be reached.
 class SourceMemory final : public MemoryView {

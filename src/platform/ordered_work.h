@@ -1,12 +1,25 @@
-// The bookkeeping of RunOrdered that does not depend on the system: which index runs next,
-// which results are ready, and when to stop. The caller holds its lock around every call.
+// What RunOrdered does the same on every system: the run on one thread, and the
+// bookkeeping of a run on several (which index runs next, which results are ready, when to
+// stop), whose every call is made under the caller's lock.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace l2bi {
+
+// RunOrdered on the calling thread alone: work(i, 0), then emit(i), for each i in turn.
+inline bool RunSequentially(std::size_t count,
+                            const std::function<void(std::size_t, unsigned)>& work,
+                            const std::function<bool(std::size_t)>& emit) {
+  for (std::size_t i = 0; i < count; ++i) {
+    work(i, 0);
+    if (!emit(i)) return false;
+  }
+  return true;
+}
 
 class OrderedWork {
  public:

@@ -24,15 +24,8 @@ unsigned ProcessorCount() {
 bool RunOrdered(std::size_t count, unsigned jobs, std::size_t window,
                 const std::function<void(std::size_t, unsigned)>& work,
                 const std::function<bool(std::size_t)>& emit) {
-  const auto sequential = [&] {
-    for (std::size_t i = 0; i < count; ++i) {
-      work(i, 0);
-      if (!emit(i)) return false;
-    }
-    return true;
-  };
   const std::size_t threads = std::min<std::size_t>(jobs, count);
-  if (threads <= 1) return sequential();
+  if (threads <= 1) return RunSequentially(count, work, emit);
 
   std::mutex lock;
   std::condition_variable workerWake;   // a place in the window opened, or the run stopped
@@ -73,7 +66,7 @@ bool RunOrdered(std::size_t count, unsigned jobs, std::size_t window,
       }
     }
   }
-  if (pool.empty()) return sequential();
+  if (pool.empty()) return RunSequentially(count, work, emit);
 
   bool completed = true;
   {

@@ -9,8 +9,6 @@
 namespace l2bi {
 namespace {
 
-constexpr char kSystemFolderName[] = "system";
-
 std::string FileName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -46,7 +44,7 @@ void CountFileCiphers(const std::string& folder, ClientFacts& facts) {
   std::vector<std::string> subfolders;
   ForEachFileHead(folder, kFileCipherHeaderSize, count, &subfolders);
   for (const std::string& name : subfolders) {
-    if (IsLibraryName(name, kSystemFolderName)) {
+    if (IsSystemFolderName(name)) {
       ForEachFileHead(folder + "/" + name, kFileCipherHeaderSize, count, nullptr);
     }
   }

@@ -8,8 +8,6 @@
 namespace l2bi {
 namespace {
 
-constexpr char kSystemFolderName[] = "system";
-
 // The part of `path` after `folder` and its slash: the whole path for the folder "".
 std::optional<std::string> Below(const std::string& path, const std::string& folder) {
   if (folder.empty()) return path;
@@ -25,7 +23,7 @@ bool IsFolderFile(const std::string& below) {
   const std::size_t slash = below.find('/');
   if (slash == std::string::npos) return !below.empty();
   return below.find('/', slash + 1) == std::string::npos && slash + 1 < below.size() &&
-         IsLibraryName(below.substr(0, slash), kSystemFolderName);
+         IsSystemFolderName(below.substr(0, slash));
 }
 
 }  // namespace

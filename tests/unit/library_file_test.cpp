@@ -19,6 +19,11 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
+// Bytes of the file through the view the image layout reads it by.
+bool ReadFileBytes(LibraryFile& file, std::uint64_t offset, std::uint32_t size, std::uint8_t* out) {
+  return ReadBytes(SourceMemory(file), static_cast<std::uint32_t>(offset), size, out);
+}
+
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   ASSERT_NE(out, nullptr);
@@ -37,19 +42,19 @@ TEST(LibraryFileTest, ReadsEveryByteAcrossBlocksAndOnlyTheBlocksAskedFor) {
 
   // A few bytes near the end cost one read; nothing else has been read.
   std::uint8_t tail[16];
-  ASSERT_TRUE(ReadSourceBytes(file, bytes.size() - 16, 16, tail));
+  ASSERT_TRUE(ReadFileBytes(file, bytes.size() - 16, 16, tail));
   EXPECT_EQ(std::vector<std::uint8_t>(tail, tail + 16),
             std::vector<std::uint8_t>(bytes.end() - 16, bytes.end()));
   EXPECT_EQ(file.readCount(), 1u);
 
   // Every block once: the few buffers are reused as the read streams through them.
   std::vector<std::uint8_t> all(bytes.size());
-  ASSERT_TRUE(ReadSourceBytes(file, 0, static_cast<std::uint32_t>(all.size()), all.data()));
+  ASSERT_TRUE(ReadFileBytes(file, 0, static_cast<std::uint32_t>(all.size()), all.data()));
   EXPECT_EQ(all, bytes);
   EXPECT_EQ(file.readCount(), 1 + (bytes.size() + LibraryFile::kBlockSize - 1) / LibraryFile::kBlockSize);
   // A block still held costs nothing to read again.
   const std::uint64_t reads = file.readCount();
-  ASSERT_TRUE(ReadSourceBytes(file, bytes.size() - 16, 16, tail));
+  ASSERT_TRUE(ReadFileBytes(file, bytes.size() - 16, 16, tail));
   EXPECT_EQ(file.readCount(), reads);
   EXPECT_EQ(file.Read(bytes.size(), 1).size, 0u);  // nothing past the end
   EXPECT_EQ(file.failure(), "");
@@ -66,11 +71,11 @@ TEST(LibraryFileTest, ReusedForASmallerFileReadsOnlyThatFile) {
   std::string error;
   ASSERT_TRUE(file.Open(big, &error)) << error;
   std::vector<std::uint8_t> all(200 * 1024);
-  ASSERT_TRUE(ReadSourceBytes(file, 0, static_cast<std::uint32_t>(all.size()), all.data()));
+  ASSERT_TRUE(ReadFileBytes(file, 0, static_cast<std::uint32_t>(all.size()), all.data()));
   ASSERT_TRUE(file.Open(small, &error)) << error;
   EXPECT_EQ(file.size(), 1000u);
   std::vector<std::uint8_t> back(1000);
-  ASSERT_TRUE(ReadSourceBytes(file, 0, 1000, back.data()));
+  ASSERT_TRUE(ReadFileBytes(file, 0, 1000, back.data()));
   EXPECT_EQ(back, smallBytes);
   EXPECT_EQ(file.Read(1000, 1).size, 0u);
   std::remove(big.c_str());
