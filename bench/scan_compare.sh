@@ -6,7 +6,12 @@
 #       (left out where Wine runs under qemu's emulation: a start takes about a minute);
 #   (b) strings -a Core.dll | grep -m1 'UnTemplate\.h', which finds one of the four facts;
 #   (c) cat of every core file of the archive to /dev/null, and cat of the one Core.dll;
-#   and the archive scanned with -j 1 and -j 64 beside the default jobs (one per processor).
+#   and the archive scanned with -j 1 and -j 64 beside the default jobs (one per processor);
+#   (d) the machine itself: cat, and sha256sum, of every core of the archive in one group
+#       per processor, the groups run one after another and then side by side, which tells
+#       how much faster this machine reads files, and computes over them, side by side (a
+#       virtual machine's processors may share cores, and its page cache may not take reads
+#       from many at once): the ceiling for any parallel scan here.
 # Goals: 20x faster than (a), 5x faster than (b); the archive with the default jobs in at
 # most half the time of (c), at least 3x faster than with -j 1 (on 8 processors), and -j 64
 # no more than 10% slower than the default; one client in at most 1.1x the time of cat
@@ -51,13 +56,18 @@ trap 'bash "$root/tests/e2e/wine_prefix.sh" stop' EXIT
 [ "$("$scan" --json "$work/archive" | jq -s 'map(select(.problems == [])) | length')" = $clients ]
 cat "$work"/archive/*/system/Core.dll > /dev/null  # every file in the page cache
 
-# Under qemu's emulation each Wine start takes about a minute: the exe is left out there.
+# Under qemu's emulation each Wine start takes about a minute: the exe is left out there,
+# and Wine's server and its emulated helper processes are stopped before the timing, since
+# they would take processor time from everything timed.
 wine_runs=(-n exe_wine "cd $work/one/system && wine l2buildinfo.exe > /dev/null")
 if grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2> /dev/null; then
   wine_runs=()
+  bash tests/e2e/wine_prefix.sh stop
 fi
 
 results=$work/hyperfine.json
+# The cores in one group per processor, each group one process: "$in_groups P command".
+in_groups="ls $work/archive/*/system/Core.dll | xargs -n $(( (clients + $(nproc) - 1) / $(nproc) )) -P"
 hyperfine --warmup 3 --min-runs 20 --export-json "$results" \
   -n scan_one "$scan --json $work/one > /dev/null" \
   -n cat_core "cat $work/one/system/Core.dll > /dev/null" \
@@ -66,7 +76,11 @@ hyperfine --warmup 3 --min-runs 20 --export-json "$results" \
   -n scan_archive "$scan --json $work/archive > /dev/null" \
   -n scan_archive_j1 "$scan -j 1 --json $work/archive > /dev/null" \
   -n scan_archive_j64 "$scan -j 64 --json $work/archive > /dev/null" \
-  -n cat_cores "cat $work/archive/*/system/Core.dll > /dev/null"
+  -n cat_cores "cat $work/archive/*/system/Core.dll > /dev/null" \
+  -n cat_groups_in_turn "$in_groups 1 cat > /dev/null" \
+  -n cat_groups_side_by_side "$in_groups $(nproc) cat > /dev/null" \
+  -n sha_groups_in_turn "$in_groups 1 sha256sum > /dev/null" \
+  -n sha_groups_side_by_side "$in_groups $(nproc) sha256sum > /dev/null"
 
 median() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .median' "$results"; }  # empty when not run
 scan_one=$(median scan_one)
@@ -77,6 +91,10 @@ scan_archive=$(median scan_archive)
 scan_archive_j1=$(median scan_archive_j1)
 scan_archive_j64=$(median scan_archive_j64)
 cat_cores=$(median cat_cores)
+cat_groups_in_turn=$(median cat_groups_in_turn)
+cat_groups_side_by_side=$(median cat_groups_side_by_side)
+sha_groups_in_turn=$(median sha_groups_in_turn)
+sha_groups_side_by_side=$(median sha_groups_side_by_side)
 peak_kib=$(/usr/bin/time -v "$scan" --json "$work/archive" 2>&1 > /dev/null |
            sed -n 's/.*Maximum resident set size (kbytes): //p')
 
@@ -95,6 +113,11 @@ echo "         scanner, $clients clients     $(ms "$scan_archive")"
 echo "         the same, -j 1           $(ms "$scan_archive_j1")"
 echo "         the same, -j 64          $(ms "$scan_archive_j64")"
 echo "         (c) cat of $clients cores     $(ms "$cat_cores")"
+echo "         (d) cat of the cores in $(nproc) groups, in turn       $(ms "$cat_groups_in_turn")"
+echo "                                     side by side  $(ms "$cat_groups_side_by_side")"
+echo "             sha256sum of them in $(nproc) groups, in turn  $(ms "$sha_groups_in_turn")"
+echo "                                     side by side  $(ms "$sha_groups_side_by_side")"
+echo "machine: side by side, reading runs $(ratio "$cat_groups_in_turn" "$cat_groups_side_by_side")x and computing $(ratio "$sha_groups_in_turn" "$sha_groups_side_by_side")x as fast as in turn"
 if [ -n "$exe_wine" ]; then
   echo "goals:   (a)/scanner = $(ratio "$exe_wine" "$scan_one")x, at least 20x: $(verdict "$exe_wine >= 20 * $scan_one")"
 else

@@ -239,6 +239,30 @@ std::uint32_t FindInBlock(const MaskedPattern& masked, SearchVectors vectors,
   return count;
 }
 
+// The bytes covered by the windows that start at `address`, as many as start before the end
+// of the block there plus one byte short of a pattern (at most `left`), each window
+// `length` long.
+struct EdgeCopy {
+  static constexpr std::uint32_t kMostBytes = 256;
+  std::uint8_t bytes[kMostBytes];
+  std::uint32_t windows = 0;
+};
+
+// True, with `edge` filled, when every byte of those windows can be read and they fit the
+// copy. A block ends a few bytes after `address`: the windows there reach into the next
+// block, and reading each of them through the view, group by group, would cost far more
+// than the search of the block itself.
+bool EdgeWindows(const MaskedPattern& masked, const MemoryView& memory, std::uint32_t address,
+                 std::uint64_t left, EdgeCopy* edge) {
+  const std::uint64_t length = masked.length();
+  if (length < 2 || 2 * (length - 1) > EdgeCopy::kMostBytes) return false;
+  const std::uint64_t windows = std::min<std::uint64_t>(length - 1, left);
+  const auto bytes = static_cast<std::uint32_t>(windows + length - 1);
+  if (!ReadBytes(memory, address, bytes, edge->bytes)) return false;
+  edge->windows = static_cast<std::uint32_t>(windows);
+  return true;
+}
+
 SearchVectors WidestSearchVectors() {
 #if defined(L2BI_AVX2_FILTER)
   // Also false where the operating system does not save the AVX registers.
@@ -284,6 +308,7 @@ std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const Memory
   // run costs one search of the block rather than one for every address it covers.
   const std::uint8_t* searchedData = nullptr;
   std::uint32_t searchedCount = 0;
+  EdgeCopy edge;
 
   std::uint64_t i = 0;
   while (i < offsets) {
@@ -300,9 +325,15 @@ std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const Memory
         searchedCount = count;
       }
       i += count;
+    } else if (EdgeWindows(masked, memory, address, offsets - i, &edge)) {
+      // The windows that cross the end of this block, searched in a copy of the bytes they
+      // cover: every one of those bytes could be read, so none of these windows can fault.
+      const std::uint32_t at = FindInBlock(masked, SearchVectors::kNone, edge.bytes, edge.windows);
+      if (at < edge.windows) return address + at;
+      i += edge.windows;
     } else {
-      // A window that crosses the end of a block, or starts where nothing is readable:
-      // the comparison goes through the memory view and may fault.
+      // A window that starts where nothing is readable, or that crosses into bytes that
+      // cannot be read: the comparison goes through the memory view and may fault.
       switch (masked.CompareAt(memory, address)) {
         case MaskedPattern::Outcome::kMatch: return address;
         case MaskedPattern::Outcome::kFault: return std::nullopt;

@@ -11,7 +11,9 @@ namespace {
 // How many blocks are held at once. A caller uses a span before it reads again, and no read
 // of a view touches more than two blocks, so a few are plenty: these also keep the export
 // table's binary search and the walk back from a build path from reading a block twice.
-constexpr std::size_t kSlots = 8;
+// They make two runs of kStreamBlocks: a streaming read fills the run that does not hold the
+// block used last, which a search asks for again while its windows cross into the next one.
+constexpr std::size_t kSlots = 2 * LibraryFile::kStreamBlocks;
 
 // ReadWhole's piece: large reads, one buffer.
 constexpr std::uint32_t kStreamPiece = 1024 * 1024;
@@ -38,6 +40,7 @@ void LibraryFile::Close() {
   failure_.clear();
   readCount_ = 0;
   slots_.assign(kSlots, Slot{});  // the buffers stay for the next file
+  nextBlock_ = ~std::uint64_t{0};
 }
 
 const std::uint8_t* LibraryFile::Block(std::uint64_t block) {
@@ -51,31 +54,45 @@ const std::uint8_t* LibraryFile::Block(std::uint64_t block) {
     slots_.assign(kSlots, Slot{});
   }
   std::size_t chosen = 0;
+  std::size_t newest = 0;
   for (std::size_t s = 0; s < slots_.size(); ++s) {
     if (slots_[s].block == block) {
       slots_[s].lastUse = ++uses_;
       return ring_.get() + s * kBlockSize;
     }
     if (slots_[s].lastUse < slots_[chosen].lastUse) chosen = s;
+    if (slots_[s].lastUse > slots_[newest].lastUse) newest = s;
   }
-  std::uint8_t* buffer = ring_.get() + chosen * kBlockSize;
-  slots_[chosen] = Slot{};  // empty until the read succeeds
+  std::uint64_t blocks = 1;
+  if (block == nextBlock_) {
+    const std::uint64_t left = (size_ - block * kBlockSize + kBlockSize - 1) / kBlockSize;
+    blocks = left < kStreamBlocks ? left : kStreamBlocks;
+    chosen = newest < kStreamBlocks ? kStreamBlocks : 0;
+  }
+  if (!ReadBlocks(block, chosen, blocks)) return nullptr;
+  return ring_.get() + chosen * kBlockSize;
+}
+
+bool LibraryFile::ReadBlocks(std::uint64_t block, std::size_t first, std::uint64_t blocks) {
+  for (std::uint64_t b = 0; b < blocks; ++b) slots_[first + b] = Slot{};  // empty until read
   const std::uint64_t offset = block * kBlockSize;
   const std::uint64_t left = size_ - offset;
-  const auto length = static_cast<std::uint32_t>(left < kBlockSize ? left : kBlockSize);
+  const std::uint64_t wanted = blocks * kBlockSize;
+  const auto length = static_cast<std::uint32_t>(left < wanted ? left : wanted);
   std::uint32_t got = 0;
   ++readCount_;
   std::string reason;
-  if (!ReadFileAt(*handle_, offset, buffer, length, &got, &reason)) {
+  if (!ReadFileAt(*handle_, offset, ring_.get() + first * kBlockSize, length, &got, &reason)) {
     failure_ = "cannot be read: " + reason;
-    return nullptr;
+    return false;
   }
   if (got < length) {  // the file ended before the size it had at Open
     failure_ = "changed while it was read";
-    return nullptr;
+    return false;
   }
-  slots_[chosen] = Slot{block, ++uses_};
-  return buffer;
+  for (std::uint64_t b = 0; b < blocks; ++b) slots_[first + b] = Slot{block + b, ++uses_};
+  nextBlock_ = block + blocks;
+  return true;
 }
 
 ByteSpan LibraryFile::Read(std::uint64_t offset, std::uint32_t wanted) {

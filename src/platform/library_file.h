@@ -24,6 +24,10 @@ class LibraryFile final : public ByteSource {
   // them. Measured against 32 and 64 KiB, it costs a whole archive little and spares a
   // worker's start the most.
   static constexpr std::uint32_t kBlockSize = 16 * 1024;
+  // Blocks read at once, into buffers side by side, when a read asks for the block right after
+  // the last one read: the core's search streams through the whole image, and one read of
+  // 64 KiB costs a fraction of four of 16 KiB.
+  static constexpr std::uint32_t kStreamBlocks = 4;
 
   LibraryFile();
   ~LibraryFile() override;
@@ -65,9 +69,12 @@ class LibraryFile final : public ByteSource {
     std::uint64_t lastUse = 0;
   };
 
-  // The buffer that holds `block`, read into the least recently used one if need be; null,
-  // with failure_ set, when it cannot be read.
+  // The buffer that holds `block`, read into the least recently used one if need be (with
+  // the blocks after it, into a run of buffers, when the reads stream); null, with failure_
+  // set, when it cannot be read.
   const std::uint8_t* Block(std::uint64_t block);
+  // Reads `blocks` blocks from `block` on into the buffers from slot `first` on.
+  bool ReadBlocks(std::uint64_t block, std::size_t first, std::uint64_t blocks);
 
   std::unique_ptr<Handle> handle_;
   std::uint64_t size_ = 0;
@@ -76,6 +83,7 @@ class LibraryFile final : public ByteSource {
   std::unique_ptr<std::uint8_t[]> ring_;  // the slots' buffers, one after another
   std::vector<Slot> slots_;
   std::uint64_t uses_ = 0;
+  std::uint64_t nextBlock_ = ~std::uint64_t{0};  // the block after the last one read
   std::vector<std::uint8_t> streamBuffer_;  // ReadWhole's
 };
 

@@ -1,8 +1,11 @@
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -11,6 +14,16 @@
 #include "platform/threads.h"
 
 namespace l2bi {
+namespace {
+
+// The calling thread's time on a processor so far, in seconds; none where it cannot be asked.
+std::optional<double> ThreadProcessorSeconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return std::nullopt;
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
 
 unsigned ProcessorCount() {
   cpu_set_t set;
@@ -29,9 +42,11 @@ bool RunOrdered(std::size_t count, unsigned jobs, std::size_t window,
 
   std::mutex lock;
   std::condition_variable workerWake;   // a place in the window opened, or the run stopped
-  std::condition_variable emitterWake;  // a result is ready, or a worker ended
+  std::condition_variable emitterWake;  // a result is ready, a worker ended, or more should start
   OrderedWork state(count, std::max<std::size_t>(window, 1));
+  ThreadGrowth growth(ProcessorCount(), threads);
   std::size_t running = 0;
+  std::size_t wanted = growth.Initial();  // threads to start, the started ones included
 
   const auto worker = [&](unsigned id) {
     std::unique_lock<std::mutex> held(lock);
@@ -44,34 +59,58 @@ bool RunOrdered(std::size_t count, unsigned jobs, std::size_t window,
         continue;
       }
       held.unlock();
+      const auto began = std::chrono::steady_clock::now();
+      const std::optional<double> processorBefore = ThreadProcessorSeconds();
       work(*i, id);
+      const std::optional<double> processorAfter = ThreadProcessorSeconds();
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+      const std::optional<double> processor =
+          processorBefore && processorAfter
+              ? std::optional<double>(*processorAfter - *processorBefore)
+              : std::nullopt;
       held.lock();
       state.Done(*i);
+      wanted += growth.Finished(took.count(), processor, wanted);
       emitterWake.notify_one();
     }
     --running;
     emitterWake.notify_one();
   };
 
+  // Only this thread starts threads, and only this one touches the pool. Each is counted as
+  // running before it starts, so that none can end before it was counted; one that cannot
+  // start ends the growth: the threads there are still do all the work.
   std::vector<std::thread> pool;
   pool.reserve(threads);
-  {
-    std::lock_guard<std::mutex> held(lock);
-    for (std::size_t t = 0; t < threads; ++t) {
+  const auto startWanted = [&](std::unique_lock<std::mutex>& held) {
+    while (pool.size() < wanted && state.AnyLeft()) {
+      ++running;
+      held.unlock();
+      bool started = true;
       try {
-        pool.emplace_back(worker, static_cast<unsigned>(t));
-        ++running;
+        pool.emplace_back(worker, static_cast<unsigned>(pool.size()));
       } catch (const std::system_error&) {
-        break;  // fewer threads than asked for still do all the work
+        started = false;
+      }
+      held.lock();
+      if (!started) {
+        --running;
+        wanted = pool.size();
+        break;
       }
     }
-  }
-  if (pool.empty()) return RunSequentially(count, work, emit);
+  };
 
   bool completed = true;
   {
     std::unique_lock<std::mutex> held(lock);
+    startWanted(held);
+    if (pool.empty()) {
+      held.unlock();
+      return RunSequentially(count, work, emit);
+    }
     while (!state.AllEmitted()) {
+      startWanted(held);
       if (!state.ReadyToEmit()) {
         if (state.Idle(running)) break;
         emitterWake.wait(held);

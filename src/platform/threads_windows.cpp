@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/ordered_work.h"
@@ -15,15 +17,35 @@ struct Shared {
   const std::function<void(std::size_t, unsigned)>* work;
   SRWLOCK lock = SRWLOCK_INIT;
   CONDITION_VARIABLE workerWake = CONDITION_VARIABLE_INIT;
-  CONDITION_VARIABLE emitterWake = CONDITION_VARIABLE_INIT;
+  CONDITION_VARIABLE emitterWake = CONDITION_VARIABLE_INIT;  // also: more threads should start
   OrderedWork* state;
+  ThreadGrowth* growth;
   std::size_t running = 0;
+  std::size_t wanted = 0;  // threads to start, the started ones included
 };
 
 struct WorkerStart {
   Shared* shared;
   unsigned id;
 };
+
+// The calling thread's time on a processor so far, in seconds (the system counts it in clock
+// ticks); none where it cannot be asked.
+std::optional<double> ThreadProcessorSeconds() {
+  FILETIME created{}, ended{}, kernel{}, user{};
+  if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return std::nullopt;
+  const auto hundredNs = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  return (hundredNs(kernel) + hundredNs(user)) * 1e-7;
+}
+
+double Seconds() {
+  LARGE_INTEGER now{}, frequency{};
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
 
 DWORD WINAPI Worker(void* parameter) {
   const WorkerStart start = *static_cast<WorkerStart*>(parameter);
@@ -38,15 +60,45 @@ DWORD WINAPI Worker(void* parameter) {
       continue;
     }
     ReleaseSRWLockExclusive(&shared.lock);
+    const double began = Seconds();
+    const std::optional<double> processorBefore = ThreadProcessorSeconds();
     (*shared.work)(*i, start.id);
+    const std::optional<double> processorAfter = ThreadProcessorSeconds();
+    const double took = Seconds() - began;
+    const std::optional<double> processor =
+        processorBefore && processorAfter
+            ? std::optional<double>(*processorAfter - *processorBefore)
+            : std::nullopt;
     AcquireSRWLockExclusive(&shared.lock);
     shared.state->Done(*i);
+    shared.wanted += shared.growth->Finished(took, processor, shared.wanted);
     WakeConditionVariable(&shared.emitterWake);
   }
   --shared.running;
   WakeConditionVariable(&shared.emitterWake);
   ReleaseSRWLockExclusive(&shared.lock);
   return 0;
+}
+
+// Starts threads, with the lock held on entry and exit, until as many run as are wanted or
+// nothing is left to take. Each is counted as running before it starts, so that none can end
+// before it was counted; one that cannot start ends the growth: the threads there are still
+// do all the work.
+void StartWanted(Shared& shared, std::vector<WorkerStart>& starts, std::vector<HANDLE>& handles) {
+  while (handles.size() < shared.wanted && shared.state->AnyLeft()) {
+    const std::size_t t = handles.size();
+    starts[t] = WorkerStart{&shared, static_cast<unsigned>(t)};
+    ++shared.running;
+    ReleaseSRWLockExclusive(&shared.lock);
+    const HANDLE thread = CreateThread(nullptr, 0, Worker, &starts[t], 0, nullptr);
+    AcquireSRWLockExclusive(&shared.lock);
+    if (thread == nullptr) {
+      --shared.running;
+      shared.wanted = handles.size();
+      return;
+    }
+    handles.push_back(thread);
+  }
 }
 
 }  // namespace
@@ -64,25 +116,25 @@ bool RunOrdered(std::size_t count, unsigned jobs, std::size_t window,
   if (threads <= 1) return RunSequentially(count, work, emit);
 
   OrderedWork state(count, std::max<std::size_t>(window, 1));
+  ThreadGrowth growth(ProcessorCount(), threads);
   Shared shared;
   shared.work = &work;
   shared.state = &state;
-  std::vector<WorkerStart> starts(threads);
+  shared.growth = &growth;
+  shared.wanted = growth.Initial();
+  std::vector<WorkerStart> starts(threads);  // never resized: each thread keeps a pointer
   std::vector<HANDLE> handles;
+  handles.reserve(threads);
   AcquireSRWLockExclusive(&shared.lock);
-  for (std::size_t t = 0; t < threads; ++t) {
-    starts[t] = WorkerStart{&shared, static_cast<unsigned>(t)};
-    const HANDLE thread = CreateThread(nullptr, 0, Worker, &starts[t], 0, nullptr);
-    if (thread == nullptr) break;  // fewer threads than asked for still do all the work
-    handles.push_back(thread);
-    ++shared.running;
+  StartWanted(shared, starts, handles);
+  if (handles.empty()) {
+    ReleaseSRWLockExclusive(&shared.lock);
+    return RunSequentially(count, work, emit);
   }
-  ReleaseSRWLockExclusive(&shared.lock);
-  if (handles.empty()) return RunSequentially(count, work, emit);
 
   bool completed = true;
-  AcquireSRWLockExclusive(&shared.lock);
   while (!state.AllEmitted()) {
+    StartWanted(shared, starts, handles);
     if (!state.ReadyToEmit()) {
       if (state.Idle(shared.running)) break;
       SleepConditionVariableSRW(&shared.emitterWake, &shared.lock, INFINITE, 0);

@@ -92,7 +92,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
                      "not with --json.")
           ->option_text("FILE")
           ->excludes(json);
-  app.add_option("-j,--jobs", options.jobs, "Clients scanned at once (default: processors).")
+  app.add_option("-j,--jobs", options.jobs,
+                 "At most N clients scanned at once (default: processors); threads\n"
+                 "beyond the processors start only while the scans wait for the disk.")
       ->check(CLI::Range(1u, 1024u))
       ->option_text("N");
   CLI::Option* hash =

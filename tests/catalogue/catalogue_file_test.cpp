@@ -230,17 +230,20 @@ TEST(ReleasesToCppTest, RefusesWhateverParseCatalogueRefuses) {
                         "    except generator[\"CatalogueError\"]:\n"
                         "        print(\"refused\")\n"
                         "' '" + L2BI_RELEASES_TO_CPP + "'";
+  std::vector<std::string> paths;
   for (std::size_t i = 0; i < bad.size(); ++i) {
-    const std::string path = directory + "/bad_releases_" + std::to_string(i) + ".toml";
-    std::ofstream(path, std::ios::binary) << bad[i].text;
-    command += " '" + path + "'";
+    paths.push_back(directory + "/bad_releases_" + std::to_string(i) + ".toml");
+    std::ofstream(paths.back(), std::ios::binary) << bad[i].text;
+    command += " '" + paths.back() + "'";
   }
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  ASSERT_EQ(pclose(pipe), 0) << output;
+  const int status = pclose(pipe);
+  for (const std::string& path : paths) std::remove(path.c_str());
+  ASSERT_EQ(status, 0) << output;
   std::istringstream lines(output);
   for (const BadCatalogue& c : bad) {
     SCOPED_TRACE(c.what);
@@ -263,6 +266,7 @@ TEST(ReleasesToCppTest, WritesNothingForARefusedFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_FALSE(std::ifstream(output).good());
+  std::remove(input.c_str());
 }
 
 TEST(ReleasesToCppTest, AcceptsTheSmallestEntry) {
@@ -277,6 +281,8 @@ TEST(ReleasesToCppTest, AcceptsTheSmallestEntry) {
   code << std::ifstream(output).rdbuf();
   EXPECT_NE(code.str().find("\"Interlude\""), std::string::npos);
   EXPECT_NE(code.str().find("746u"), std::string::npos);
+  std::remove(input.c_str());
+  std::remove(output.c_str());
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "platform/library_file.h"
 
+#include "image/pattern_search.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +51,14 @@ TEST(LibraryFileTest, ReadsEveryByteAcrossBlocksAndOnlyTheBlocksAskedFor) {
             std::vector<std::uint8_t>(bytes.end() - 16, bytes.end()));
   EXPECT_EQ(file.readCount(), 1u);
 
-  // Every block once: the few buffers are reused as the read streams through them.
+  // Every block once, the few buffers reused as the read streams through them: the first
+  // block alone, then the rest kStreamBlocks to a read.
   std::vector<std::uint8_t> all(bytes.size());
   ASSERT_TRUE(ReadFileBytes(file, 0, static_cast<std::uint32_t>(all.size()), all.data()));
   EXPECT_EQ(all, bytes);
-  EXPECT_EQ(file.readCount(), 1 + (bytes.size() + LibraryFile::kBlockSize - 1) / LibraryFile::kBlockSize);
+  const std::uint64_t blocks = (bytes.size() + LibraryFile::kBlockSize - 1) / LibraryFile::kBlockSize;
+  EXPECT_EQ(file.readCount(),
+            1 + 1 + (blocks - 1 + LibraryFile::kStreamBlocks - 1) / LibraryFile::kStreamBlocks);
   // A block still held costs nothing to read again.
   const std::uint64_t reads = file.readCount();
   ASSERT_TRUE(ReadFileBytes(file, bytes.size() - 16, 16, tail));
@@ -135,6 +142,47 @@ TEST(LibraryFileTest, AFileThatShrinksOrChangesWhileReadIsAFailureNotASignal) {
     EXPECT_EQ(file.failure(), "");
     WriteFile(path, Pattern(8192, 6));
     EXPECT_EQ(file.failure(), "changed while it was read");
+  }
+  std::remove(path.c_str());
+}
+
+// The build-path search streams through the file in runs of blocks. Wherever the text sits,
+// at a block's start, across the edge of a block or of a run, or past the reads that came
+// before, the search through the file finds its first place, as it does in memory.
+TEST(LibraryFileTest, TheSearchStreamingThroughTheFileFindsTheTextWhereverItSits) {
+  const std::string path = TempPath("search");
+  constexpr std::uint32_t kBlock = LibraryFile::kBlockSize;
+  constexpr std::uint32_t kRun = LibraryFile::kStreamBlocks * kBlock;
+  const std::uint32_t length = sizeof(kBuildPathPattern);
+  // Text that starts like the build path everywhere, so every window is a candidate.
+  std::vector<std::uint8_t> filler(3 * kRun + 5000);
+  for (std::size_t i = 0; i < filler.size(); ++i) filler[i] = kBuildPathPattern[i % 7];
+  std::vector<std::uint32_t> places = {1, kBlock, kRun, 2 * kRun + kBlock,
+                                       static_cast<std::uint32_t>(filler.size()) - length};
+  for (std::uint32_t edge : {kBlock, 3 * kBlock, kRun, 2 * kRun}) {
+    for (std::uint32_t before : {1u, 7u, length - 1}) places.push_back(edge - before);
+  }
+  for (const std::uint32_t place : places) {
+    SCOPED_TRACE(place);
+    std::vector<std::uint8_t> bytes = filler;
+    std::memcpy(bytes.data() + place, kBuildPathPattern, length);
+    WriteFile(path, bytes);
+    LibraryFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, &error)) << error;
+    // A few scattered reads first, as the engine's would be, so that the ring is not empty.
+    EXPECT_GT(file.Read(kRun + 3, 8).size, 0u);
+    EXPECT_GT(file.Read(kBlock / 2, 8).size, 0u);
+    const std::optional<std::uint32_t> found =
+        FindPattern(SourceMemory(file), 1, static_cast<std::uint32_t>(bytes.size()) - 2,
+                    kBuildPathPattern, kBuildPathMask);
+    EXPECT_EQ(found, std::optional<std::uint32_t>(place));
+    EXPECT_EQ(file.failure(), "");
+    // No block is read twice, not even where windows cross from one run into the next: the
+    // two scattered reads, then the rest in runs.
+    const std::uint64_t blocks = (bytes.size() + kBlock - 1) / kBlock;
+    EXPECT_LE(file.readCount(), 2 + (blocks - 1 + LibraryFile::kStreamBlocks - 1) /
+                                        LibraryFile::kStreamBlocks);
   }
   std::remove(path.c_str());
 }

@@ -1,9 +1,12 @@
 #include "platform/threads.h"
 
+#include "platform/ordered_work.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,6 +89,84 @@ TEST(RunOrderedTest, NothingToDoCallsNothing) {
         return true;
       }));
   EXPECT_FALSE(called);
+}
+
+// Calls that wait (here: sleep) rather than compute let the run grow past one thread per
+// processor, up to the jobs asked for; ids stay below the jobs.
+TEST(RunOrderedTest, WaitingCallsStartThreadsBeyondTheProcessors) {
+  const unsigned processors = ProcessorCount();
+  const unsigned jobs = processors + 8;
+  std::atomic<unsigned> widestWorker{0};
+  std::size_t emitted = 0;
+  EXPECT_TRUE(RunOrdered(
+      400, jobs, 64,
+      [&](std::size_t, unsigned worker) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        unsigned seen = widestWorker.load();
+        while (worker > seen && !widestWorker.compare_exchange_weak(seen, worker)) {
+        }
+      },
+      [&](std::size_t) { return ++emitted > 0; }));
+  EXPECT_EQ(emitted, 400u);
+  EXPECT_GE(widestWorker.load(), processors);
+  EXPECT_LT(widestWorker.load(), jobs);
+}
+
+// Each row: the threads running, then the calls of one round as (seconds, processor
+// seconds); the threads to start after the round's last call, none before it.
+TEST(ThreadGrowthTest, DoublesOnlyAfterARoundThatMostlyWaited) {
+  struct Call {
+    double seconds;
+    std::optional<double> processor;  // none: the system could not tell
+  };
+  struct Case {
+    const char* name;
+    std::size_t processors;
+    std::size_t most;
+    std::size_t started;
+    std::vector<Call> round;
+    std::size_t more;
+  };
+  const std::vector<Case> cases = {
+      {"computing throughout", 8, 64, 8, std::vector<Call>(8, {0.05, 0.05}), 0},
+      {"just over half on a processor", 8, 64, 8, std::vector<Call>(8, {0.05, 0.026}), 0},
+      {"waiting: double", 8, 64, 8, std::vector<Call>(8, {0.05, 0.01}), 8},
+      {"waiting near the most", 8, 64, 48, std::vector<Call>(48, {0.05, 0.0}), 16},
+      {"at the most", 8, 64, 64, std::vector<Call>(64, {0.05, 0.0}), 0},
+      {"no processor clock: counts as computing", 8, 64, 8,
+       std::vector<Call>(8, {0.05, std::nullopt}), 0},
+      {"a round shorter than a quarter second", 8, 64, 8, std::vector<Call>(8, {0.03, 0.0}), 0},
+      {"a short round's calls go on until it is long enough", 8, 64, 8,
+       std::vector<Call>(9, {0.03, 0.0}), 8},
+      {"one long wait outweighs seven calls that computed", 8, 64, 8,
+       {{0.4, 0.0}, {0.05, 0.05}, {0.05, 0.05}, {0.05, 0.05}, {0.05, 0.05}, {0.05, 0.05},
+        {0.05, 0.05}, {0.05, 0.05}},
+       8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThreadGrowth growth(c.processors, c.most);
+    for (std::size_t k = 0; k + 1 < c.round.size(); ++k) {
+      EXPECT_EQ(growth.Finished(c.round[k].seconds, c.round[k].processor, c.started), 0u);
+    }
+    EXPECT_EQ(growth.Finished(c.round.back().seconds, c.round.back().processor, c.started), c.more);
+  }
+}
+
+TEST(ThreadGrowthTest, StartsWithOnePerProcessorOrFewer) {
+  EXPECT_EQ(ThreadGrowth(8, 64).Initial(), 8u);
+  EXPECT_EQ(ThreadGrowth(8, 3).Initial(), 3u);
+  EXPECT_EQ(ThreadGrowth(1, 64).Initial(), 1u);
+}
+
+// After a round that decided, the next round counts from nothing: a waiting round followed
+// by a computing one starts threads once.
+TEST(ThreadGrowthTest, EachRoundDecidesAlone) {
+  ThreadGrowth growth(2, 64);
+  EXPECT_EQ(growth.Finished(0.2, 0.0, 2), 0u);
+  EXPECT_EQ(growth.Finished(0.2, 0.0, 2), 2u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(growth.Finished(0.1, 0.1, 4), 0u);
+  EXPECT_EQ(growth.Finished(0.1, 0.1, 4), 0u);
 }
 
 }  // namespace
