@@ -15,8 +15,8 @@
 # Goals: 20x faster than (a), 5x faster than (b); the archive with the default jobs in at
 # most half the time of (c), at least 3x faster than with -j 1 (on 8 processors), and -j 64
 # no more than 10% slower than the default; one client in at most 1.1x the time of cat
-# Core.dll; at most 64 MiB of peak memory for the archive (GNU time). Prints medians and
-# ratios.
+# Core.dll (this pair also timed without a shell, and judged so); at most 64 MiB of peak
+# memory for the archive (GNU time). Prints medians and ratios.
 #   bash bench/scan_compare.sh [WORK_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,9 +82,19 @@ hyperfine --warmup 3 --min-runs 20 --export-json "$results" \
   -n sha_groups_in_turn "$in_groups 1 sha256sum > /dev/null" \
   -n sha_groups_side_by_side "$in_groups $(nproc) sha256sum > /dev/null"
 
-median() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .median' "$results"; }  # empty when not run
+# hyperfine cannot take the shell's own start out of commands this short precisely (it says
+# so): the one client and cat of its core, single programs both, are timed once more side by
+# side without a shell, and their goal is judged on that pair.
+results_one=$work/hyperfine-one.json
+hyperfine -N --warmup 10 --min-runs 300 --export-json "$results_one" \
+  -n scan_one_bare "$scan --json $work/one" \
+  -n cat_core_bare "cat $work/one/system/Core.dll"
+
+median() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .median' "${2:-$results}"; }  # empty when not run
 scan_one=$(median scan_one)
 cat_core=$(median cat_core)
+scan_one_bare=$(median scan_one_bare "$results_one")
+cat_core_bare=$(median cat_core_bare "$results_one")
 exe_wine=$(median exe_wine)
 strings_grep=$(median strings_grep)
 scan_archive=$(median scan_archive)
@@ -102,11 +112,12 @@ peak_kib=$(/usr/bin/time -v "$scan" --json "$work/archive" 2>&1 > /dev/null |
 verdict() { awk "BEGIN { exit !($1) }" && echo "met" || echo "NOT MET"; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
 echo "processors: $(nproc)"
-echo "medians: scanner, one client      $(ms "$scan_one")"
-echo "         cat Core.dll             $(ms "$cat_core")"
+echo "medians: scanner, one client      $(ms "$scan_one"); without a shell $(ms "$scan_one_bare")"
+echo "         cat Core.dll             $(ms "$cat_core"); without a shell $(ms "$cat_core_bare")"
 [ -n "$exe_wine" ] && echo "         (a) exe under Wine       $(ms "$exe_wine")"
 echo "         (b) strings | grep       $(ms "$strings_grep")"
 echo "         scanner, $clients clients     $(ms "$scan_archive")"
@@ -124,7 +135,7 @@ else
   echo "goals:   (a) left out: Wine runs under emulation here"
 fi
 echo "         (b)/scanner = $(ratio "$strings_grep" "$scan_one")x, at least 5x: $(verdict "$strings_grep >= 5 * $scan_one")"
-echo "         one client/cat Core.dll = $(ratio "$scan_one" "$cat_core"), at most 1.1: $(verdict "$scan_one <= 1.1 * $cat_core")"
+echo "         one client/cat Core.dll, without a shell = $(ratio2 "$scan_one_bare" "$cat_core_bare"), at most 1.1: $(verdict "$scan_one_bare <= 1.1 * $cat_core_bare")"
 echo "         archive/(c) = $(ratio "$scan_archive" "$cat_cores"), at most 0.5: $(verdict "$scan_archive <= 0.5 * $cat_cores")"
 echo "         -j 1/default = $(ratio "$scan_archive_j1" "$scan_archive")x, at least 3x: $(verdict "$scan_archive_j1 >= 3 * $scan_archive")"
 echo "         -j 64/default = $(ratio "$scan_archive_j64" "$scan_archive"), at most 1.1: $(verdict "$scan_archive_j64 <= 1.1 * $scan_archive")"
