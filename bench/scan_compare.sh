@@ -111,8 +111,7 @@ peak_kib=$(/usr/bin/time -v "$scan" --json "$work/archive" 2>&1 > /dev/null |
 # The condition is an awk expression over numbers, evaluated as such.
 verdict() { awk "BEGIN { exit !($1) }" && echo "met" || echo "NOT MET"; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
-ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" -v digits="${3:-1}" 'BEGIN { printf "%." digits "f", a / b }'; }
 
 echo
 echo "processors: $(nproc)"
@@ -135,7 +134,7 @@ else
   echo "goals:   (a) left out: Wine runs under emulation here"
 fi
 echo "         (b)/scanner = $(ratio "$strings_grep" "$scan_one")x, at least 5x: $(verdict "$strings_grep >= 5 * $scan_one")"
-echo "         one client/cat Core.dll, without a shell = $(ratio2 "$scan_one_bare" "$cat_core_bare"), at most 1.1: $(verdict "$scan_one_bare <= 1.1 * $cat_core_bare")"
+echo "         one client/cat Core.dll, without a shell = $(ratio "$scan_one_bare" "$cat_core_bare" 2), at most 1.1: $(verdict "$scan_one_bare <= 1.1 * $cat_core_bare")"
 echo "         archive/(c) = $(ratio "$scan_archive" "$cat_cores"), at most 0.5: $(verdict "$scan_archive <= 0.5 * $cat_cores")"
 echo "         -j 1/default = $(ratio "$scan_archive_j1" "$scan_archive")x, at least 3x: $(verdict "$scan_archive_j1 >= 3 * $scan_archive")"
 echo "         -j 64/default = $(ratio "$scan_archive_j64" "$scan_archive"), at most 1.1: $(verdict "$scan_archive_j64 <= 1.1 * $scan_archive")"

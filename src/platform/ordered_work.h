@@ -54,6 +54,14 @@ class OrderedWork {
   bool stopped_ = false;
 };
 
+// The seconds a call spent on a processor, from its thread's processor clock read before
+// and after it; none when either reading failed.
+inline std::optional<double> ProcessorSecondsBetween(std::optional<double> before,
+                                                     std::optional<double> after) {
+  if (!before || !after) return std::nullopt;
+  return *after - *before;
+}
+
 // How many threads a run on up to `most` of them uses. It starts one per processor (or
 // `most`, when fewer). More start only while the calls spend most of their time waiting
 // rather than computing, as they do on a cold disk or a network share, where further threads

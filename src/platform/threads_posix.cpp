@@ -62,12 +62,9 @@ bool RunOrdered(std::size_t count, unsigned jobs, std::size_t window,
       const auto began = std::chrono::steady_clock::now();
       const std::optional<double> processorBefore = ThreadProcessorSeconds();
       work(*i, id);
-      const std::optional<double> processorAfter = ThreadProcessorSeconds();
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
       const std::optional<double> processor =
-          processorBefore && processorAfter
-              ? std::optional<double>(*processorAfter - *processorBefore)
-              : std::nullopt;
+          ProcessorSecondsBetween(processorBefore, ThreadProcessorSeconds());
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
       held.lock();
       state.Done(*i);
       wanted += growth.Finished(took.count(), processor, wanted);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -40,13 +41,6 @@ std::optional<double> ThreadProcessorSeconds() {
   return (hundredNs(kernel) + hundredNs(user)) * 1e-7;
 }
 
-double Seconds() {
-  LARGE_INTEGER now{}, frequency{};
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 DWORD WINAPI Worker(void* parameter) {
   const WorkerStart start = *static_cast<WorkerStart*>(parameter);
   Shared& shared = *start.shared;
@@ -60,18 +54,15 @@ DWORD WINAPI Worker(void* parameter) {
       continue;
     }
     ReleaseSRWLockExclusive(&shared.lock);
-    const double began = Seconds();
+    const auto began = std::chrono::steady_clock::now();
     const std::optional<double> processorBefore = ThreadProcessorSeconds();
     (*shared.work)(*i, start.id);
-    const std::optional<double> processorAfter = ThreadProcessorSeconds();
-    const double took = Seconds() - began;
     const std::optional<double> processor =
-        processorBefore && processorAfter
-            ? std::optional<double>(*processorAfter - *processorBefore)
-            : std::nullopt;
+        ProcessorSecondsBetween(processorBefore, ThreadProcessorSeconds());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
     AcquireSRWLockExclusive(&shared.lock);
     shared.state->Done(*i);
-    shared.wanted += shared.growth->Finished(took, processor, shared.wanted);
+    shared.wanted += shared.growth->Finished(took.count(), processor, shared.wanted);
     WakeConditionVariable(&shared.emitterWake);
   }
   --shared.running;

@@ -121,31 +121,29 @@ TEST(ThreadGrowthTest, DoublesOnlyAfterARoundThatMostlyWaited) {
   };
   struct Case {
     const char* name;
-    std::size_t processors;
-    std::size_t most;
     std::size_t started;
     std::vector<Call> round;
     std::size_t more;
   };
   const std::vector<Case> cases = {
-      {"computing throughout", 8, 64, 8, std::vector<Call>(8, {0.05, 0.05}), 0},
-      {"just over half on a processor", 8, 64, 8, std::vector<Call>(8, {0.05, 0.026}), 0},
-      {"waiting: double", 8, 64, 8, std::vector<Call>(8, {0.05, 0.01}), 8},
-      {"waiting near the most", 8, 64, 48, std::vector<Call>(48, {0.05, 0.0}), 16},
-      {"at the most", 8, 64, 64, std::vector<Call>(64, {0.05, 0.0}), 0},
-      {"no processor clock: counts as computing", 8, 64, 8,
+      {"computing throughout", 8, std::vector<Call>(8, {0.05, 0.05}), 0},
+      {"just over half on a processor", 8, std::vector<Call>(8, {0.05, 0.026}), 0},
+      {"waiting: double", 8, std::vector<Call>(8, {0.05, 0.01}), 8},
+      {"waiting near the most", 48, std::vector<Call>(48, {0.05, 0.0}), 16},
+      {"at the most", 64, std::vector<Call>(64, {0.05, 0.0}), 0},
+      {"no processor clock: counts as computing", 8,
        std::vector<Call>(8, {0.05, std::nullopt}), 0},
-      {"a round shorter than a quarter second", 8, 64, 8, std::vector<Call>(8, {0.03, 0.0}), 0},
-      {"a short round's calls go on until it is long enough", 8, 64, 8,
+      {"a round shorter than a quarter second", 8, std::vector<Call>(8, {0.03, 0.0}), 0},
+      {"a short round's calls go on until it is long enough", 8,
        std::vector<Call>(9, {0.03, 0.0}), 8},
-      {"one long wait outweighs seven calls that computed", 8, 64, 8,
+      {"one long wait outweighs seven calls that computed", 8,
        {{0.4, 0.0}, {0.05, 0.05}, {0.05, 0.05}, {0.05, 0.05}, {0.05, 0.05}, {0.05, 0.05},
         {0.05, 0.05}, {0.05, 0.05}},
        8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ThreadGrowth growth(c.processors, c.most);
+    ThreadGrowth growth(8, 64);  // at most 64 threads
     for (std::size_t k = 0; k + 1 < c.round.size(); ++k) {
       EXPECT_EQ(growth.Finished(c.round[k].seconds, c.round[k].processor, c.started), 0u);
     }
