@@ -8,7 +8,7 @@
 namespace l2bi {
 namespace {
 
-std::string Problem(const std::string& path, const std::string& reason) {
+std::string ReadProblem(const std::string& path, const std::string& reason) {
   return path + ": cannot be read: " + reason;
 }
 
@@ -40,56 +40,95 @@ FoundClient ClientIn(const std::string& folder, const std::string& engine,
   return client;
 }
 
-void SearchFolder(const std::string& root, ClientSearch& search) {
-  FolderWalk walk(root);
-  std::string folder;
-  FolderListing listing;
-  while (walk.Next(&folder, &listing)) {
-    if (!listing.error.empty()) search.problems.push_back(Problem(folder, listing.error));
-    for (const EntryProblem& entry : listing.unexamined) {
-      search.problems.push_back(JoinPath(folder, entry.name) +
-                                ": cannot be examined: " + entry.reason);
-    }
-    LibraryNameMatch engine;
-    for (const std::string& name : listing.files) engine.Offer(name, kEngineFileName);
-    for (const EntryProblem& entry : listing.unexamined) engine.Offer(entry.name, kEngineFileName);
-    if (engine.chosen.empty()) continue;
-    const std::string enginePath = JoinPath(folder, engine.chosen);
-    // The walk reaches folders deeper than a path the system opens; the scan opens the
-    // libraries by path. (The core's path is never the longer: its name is shorter.)
-    if (!PathCanBeOpened(enginePath)) {
-      search.problems.push_back(enginePath +
-                                ": cannot be opened: its path is longer than the system allows");
-      continue;
-    }
-    search.clients.push_back(ClientIn(folder, enginePath, listing));
-  }
-}
-
 }  // namespace
 
-ClientSearch FindClients(const std::string& argument) {
-  ClientSearch search;
+ClientFinder::ClientFinder(const std::string& argument) {
   std::string reason;
   // An empty argument names nothing (Windows would take it for the current folder).
   switch (argument.empty() ? PathKind::kMissing : WhatIsPath(argument, &reason)) {
     case PathKind::kMissing:
-      search.exists = false;
-      search.problems.push_back(argument + ": no such file or folder");
+      exists_ = false;
+      Problem(argument + ": no such file or folder");
       break;
     case PathKind::kUnreadable:
-      search.problems.push_back(Problem(argument, reason));
+      Problem(ReadProblem(argument, reason));
       break;
     case PathKind::kFolder:
-      SearchFolder(argument, search);
+      walk_ = std::make_unique<FolderWalk>(argument);
       break;
     case PathKind::kOther: {
       const std::string folder = FolderOfPath(argument);
-      const FolderListing listing = ListFolder(folder.empty() ? "." : folder);
-      search.clients.push_back(ClientIn(folder, argument, listing));
+      found_ = ClientIn(folder, argument, ListFolder(folder.empty() ? "." : folder));
+      ++clients_;
       break;
     }
   }
+}
+
+ClientFinder::~ClientFinder() = default;
+
+bool ClientFinder::Next(std::optional<FoundClient>* client, std::string* problem) {
+  for (;;) {
+    if (!waiting_.empty()) {
+      client->reset();
+      *problem = std::move(waiting_.front());
+      waiting_.pop_front();
+      return true;
+    }
+    if (found_) {
+      *client = std::move(found_);
+      found_.reset();
+      return true;
+    }
+    if (!walk_) return false;
+    std::string folder;
+    FolderListing listing;
+    if (!walk_->Next(&folder, &listing)) {
+      walk_.reset();
+      return false;
+    }
+    Examine(folder, listing);
+  }
+}
+
+void ClientFinder::Problem(std::string line) {
+  waiting_.push_back(std::move(line));
+  ++problems_;
+}
+
+void ClientFinder::Examine(const std::string& folder, const FolderListing& listing) {
+  if (!listing.error.empty()) Problem(ReadProblem(folder, listing.error));
+  for (const EntryProblem& entry : listing.unexamined) {
+    Problem(JoinPath(folder, entry.name) + ": cannot be examined: " + entry.reason);
+  }
+  LibraryNameMatch engine;
+  for (const std::string& name : listing.files) engine.Offer(name, kEngineFileName);
+  for (const EntryProblem& entry : listing.unexamined) engine.Offer(entry.name, kEngineFileName);
+  if (engine.chosen.empty()) return;
+  const std::string enginePath = JoinPath(folder, engine.chosen);
+  // The walk reaches folders deeper than a path the system opens; the scan opens the
+  // libraries by path. (The core's path is never the longer: its name is shorter.)
+  if (!PathCanBeOpened(enginePath)) {
+    Problem(enginePath + ": cannot be opened: its path is longer than the system allows");
+    return;
+  }
+  found_ = ClientIn(folder, enginePath, listing);
+  ++clients_;
+}
+
+ClientSearch FindClients(const std::string& argument) {
+  ClientFinder finder(argument);
+  ClientSearch search;
+  std::optional<FoundClient> client;
+  std::string problem;
+  while (finder.Next(&client, &problem)) {
+    if (client) {
+      search.clients.push_back(std::move(*client));
+    } else {
+      search.problems.push_back(std::move(problem));
+    }
+  }
+  search.exists = finder.Exists();
   return search;
 }
 

@@ -2,12 +2,18 @@
 // searched, all the way down, for client folders.
 #pragma once
 
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/client_facts.h"
 
 namespace l2bi {
+
+class FolderWalk;
+struct FolderListing;
 
 // A client as the search found it, with what the search could not settle about it.
 struct FoundClient {
@@ -27,6 +33,38 @@ struct ClientSearch {
   // client too deep to be opened. The search went on past each of them. A search with
   // problems may have missed clients.
   std::vector<std::string> problems;
+};
+
+// What FindClients below finds, one thing at a time, in the order it returns them: each
+// client as soon as its folder is listed, each problem as it is met, so that a caller can
+// scan the first clients of a large archive while the search goes on.
+class ClientFinder {
+ public:
+  explicit ClientFinder(const std::string& argument);
+  ~ClientFinder();
+  ClientFinder(const ClientFinder&) = delete;
+  ClientFinder& operator=(const ClientFinder&) = delete;
+
+  // The next thing found: true with `client` set, or with `client` none and `problem` set
+  // (a line as in ClientSearch::problems); false when the search is over.
+  bool Next(std::optional<FoundClient>* client, std::string* problem);
+
+  // As in ClientSearch; final once Next returned false.
+  bool Exists() const { return exists_; }
+  std::size_t ClientsFound() const { return clients_; }
+  std::size_t ProblemsMet() const { return problems_; }
+
+ private:
+  // Takes in one listed folder of the walk.
+  void Examine(const std::string& folder, const FolderListing& listing);
+  void Problem(std::string line);
+
+  std::unique_ptr<FolderWalk> walk_;  // none when the argument is no folder, or the walk ended
+  std::deque<std::string> waiting_;   // problems met and not yet returned, in order
+  std::optional<FoundClient> found_;  // returned after the problems waiting before it
+  bool exists_ = true;
+  std::size_t clients_ = 0;
+  std::size_t problems_ = 0;
 };
 
 // `argument` as given on the command line (UTF-8 on Windows). A file (or a link to one) is

@@ -11,8 +11,7 @@ constexpr long long kIntervalMs = 100;
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::size_t total, bool shown)
-    : total_(total), shown_(shown), start_(Clock::now()) {}
+ProgressLine::ProgressLine(bool shown) : shown_(shown), start_(Clock::now()) {}
 
 void ProgressLine::Count() {
   const std::size_t done = ++done_;
@@ -23,8 +22,9 @@ void ProgressLine::Count() {
   // One writer at a time; a thread that finds the line busy just skips its update.
   if (writing_.test_and_set()) return;
   lastShownMs_ = elapsed;
-  const std::string line =
-      "scanned " + std::to_string(done) + " of " + std::to_string(total_) + " clients";
+  const std::string line = "scanned " + std::to_string(done) + " of " +
+                           std::to_string(found_.load()) + " clients" +
+                           (searchEnded_ ? "" : " found so far");
   std::fprintf(stderr, "\r%s", line.c_str());
   std::fflush(stderr);
   width_ = line.size();

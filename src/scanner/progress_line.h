@@ -11,9 +11,14 @@ namespace l2bi {
 class ProgressLine {
  public:
   // `shown` false (standard error is not a terminal) makes every call do nothing.
-  ProgressLine(std::size_t total, bool shown);
+  explicit ProgressLine(bool shown);
 
-  // Counts one client as scanned; from any thread. Shows the count once a second has
+  // Counts one client as found by the search, which goes on while clients are scanned; and
+  // the search's end, after which the count of clients found is the whole.
+  void Found() { ++found_; }
+  void SearchEnded() { searchEnded_ = true; }
+
+  // Counts one client as scanned; from any thread. Shows the counts once a second has
   // passed since the start, at most a few times a second.
   void Count();
 
@@ -23,8 +28,9 @@ class ProgressLine {
  private:
   using Clock = std::chrono::steady_clock;
 
-  const std::size_t total_;
   const bool shown_;
+  std::atomic<std::size_t> found_{0};
+  std::atomic<bool> searchEnded_{false};
   const Clock::time_point start_;
   std::atomic<std::size_t> done_{0};
   std::atomic<long long> lastShownMs_{0};

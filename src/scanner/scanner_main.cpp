@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,8 +40,8 @@ constexpr int kExitProblem = 1;   // some client (or folder, or the report) has 
 constexpr int kExitUsage = 2;     // bad options, a catalogue that cannot be used, or a PATH
                                   // that is missing or holds no client
 
-// How far the scan may run ahead of the output: results wait in memory for at most this
-// many clients while an earlier one is still being read.
+// How far the search and the scan may run ahead of the output: at most this many clients
+// found (and lines the search met) wait in memory while an earlier client is still read.
 constexpr std::size_t kAhead = 256;
 
 struct Options {
@@ -229,6 +230,157 @@ std::optional<std::string> LibraryAt(const std::string& target, const ClientFile
   return std::nullopt;
 }
 
+// The exit code a PATH leaves once its search is over (at least `exitCode`), and in
+// `noClient` the line that says it holds no client, when that is the news: problems met in
+// it were said already, and may be why no client was found.
+int SearchEnded(const std::string& path, bool exists, std::size_t problems, std::size_t clients,
+                int exitCode, std::string* noClient) {
+  if (!exists) return kExitUsage;
+  // Something in it could not be read, so it may hold clients that were not found.
+  if (problems > 0) return std::max(exitCode, kExitProblem);
+  if (clients == 0) {
+    *noClient = path + ": no client in it (no Engine.dll)";
+    return kExitUsage;
+  }
+  return exitCode;
+}
+
+// One scanning thread per worker id, made in place (their open files cannot be moved).
+class ScanWorkers {
+ public:
+  ScanWorkers(unsigned count, bool hash) {
+    for (unsigned w = 0; w < count; ++w) workers_.emplace_back(hash);
+  }
+  // The client's facts, its search's problems among them, and what the catalogue makes of
+  // them.
+  void Scan(Client& client, unsigned worker, const std::vector<Release>& catalogue) {
+    client.facts = workers_[worker].Scan(client.files);
+    // With the absolute path, every parent's name is seen, whatever PATH was given as.
+    client.identity = IdentifyClient(catalogue, AbsolutePath(client.files.folder), client.facts);
+    for (std::string& problem : client.searchProblems) {
+      client.facts.problems.push_back(std::move(problem));
+    }
+  }
+
+ private:
+  std::deque<ScanWorker> workers_;
+};
+
+// --info-txt: every PATH searched first, since the report is for exactly one client.
+int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue, int exitCode) {
+  std::vector<Client> clients;
+  for (const std::string& path : options.paths) {
+    ClientSearch search = FindClients(path);
+    for (const std::string& problem : search.problems) Error(problem);
+    std::string noClient;
+    exitCode = SearchEnded(path, search.exists, search.problems.size(), search.clients.size(),
+                           exitCode, &noClient);
+    if (!noClient.empty()) Error(noClient);
+    for (FoundClient& found : search.clients) {
+      clients.push_back({std::move(found.files), std::move(found.problems), {}, {}});
+    }
+  }
+  if (exitCode == kExitUsage || clients.empty()) return exitCode;
+  if (clients.size() != 1) {
+    Error("--info-txt needs exactly one client; " + std::to_string(clients.size()) +
+          " found, in " + clients[0].files.folder + " and " + clients[1].files.folder +
+          (clients.size() > 2 ? " and others" : ""));
+    return kExitUsage;
+  }
+  const std::string& target = *options.infoTxt;
+  if (target != "-") {
+    if (const std::optional<std::string> library = LibraryAt(target, clients[0].files)) {
+      Error(target + ": is the client's library " + *library +
+            ", which the scan reads; --info-txt never replaces it");
+      return kExitUsage;
+    }
+  }
+  ScanWorkers(1, options.hash).Scan(clients[0], 0, catalogue);
+  return std::max(exitCode, WriteInfoTxt(clients[0], target));
+}
+
+// One thing the listing writes, in order: a client's result, or a line on standard error
+// that the search met (a folder it could not read, a PATH without a client).
+struct ListedItem {
+  std::optional<Client> client;
+  std::string problem;
+};
+
+// Every client under the PATHs, a result each, written in the search's order as soon as
+// every one before it is. The search goes on while the clients it found are scanned, so
+// the first results of a large archive appear before its last folder is listed. The first
+// result that cannot be written ends the run: nobody would see the rest.
+int RunListing(const Options& options, const std::vector<Release>& catalogue, int exitCode) {
+  ProgressLine progress(StandardErrorIsTerminal());
+  ScanWorkers workers(options.jobs, options.hash);
+  std::vector<ListedItem> slots(kAhead);  // item i in slot i % kAhead
+  std::size_t nextPath = 0;
+  std::unique_ptr<ClientFinder> finder;  // of options.paths[nextPath - 1]
+
+  const auto produce = [&](std::size_t i) {
+    ListedItem& item = slots[i % kAhead];
+    for (;;) {
+      if (!finder) {
+        if (nextPath == options.paths.size()) {
+          progress.SearchEnded();
+          return Produced::kEnd;
+        }
+        finder = std::make_unique<ClientFinder>(options.paths[nextPath++]);
+      }
+      std::optional<FoundClient> found;
+      std::string problem;
+      if (finder->Next(&found, &problem)) {
+        if (!found) {
+          item.problem = std::move(problem);
+          return Produced::kReady;
+        }
+        item.client = Client{std::move(found->files), std::move(found->problems), {}, {}};
+        progress.Found();
+        return Produced::kWork;
+      }
+      std::string noClient;
+      exitCode = SearchEnded(options.paths[nextPath - 1], finder->Exists(),
+                             finder->ProblemsMet(), finder->ClientsFound(), exitCode, &noClient);
+      finder.reset();
+      if (!noClient.empty()) {
+        item.problem = std::move(noClient);
+        return Produced::kReady;
+      }
+    }
+  };
+  const auto scan = [&](std::size_t i, unsigned worker) {
+    workers.Scan(*slots[i % kAhead].client, worker, catalogue);
+    progress.Count();
+  };
+  bool anyResult = false;
+  std::string outputError;
+  const auto emit = [&](std::size_t i) {
+    progress.Clear();
+    ListedItem item = std::move(slots[i % kAhead]);
+    slots[i % kAhead] = ListedItem();
+    if (!item.client) {
+      Error(item.problem);
+      return true;
+    }
+    const Client& client = *item.client;
+    if (!FullyRead(client.facts)) exitCode = std::max(exitCode, kExitProblem);
+    const std::string text =
+        options.json
+            ? ClientJsonLine(client.files, client.facts, client.identity, options.hash) + "\n"
+            : (anyResult ? "\n" : "") +
+                  HumanBlock(client.files, client.facts, client.identity, options.hash);
+    anyResult = true;
+    return WriteStandardOutput(text, &outputError);
+  };
+  const bool written = RunOrdered(options.jobs, kAhead, produce, scan, emit);
+  progress.Clear();
+  if (!written) {
+    OutputError(outputError);
+    exitCode = std::max(exitCode, kExitProblem);
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 // The scanner's whole run over its arguments (argv[0] first); returns the exit code.
@@ -247,91 +399,8 @@ int RunScanner(const std::vector<std::string>& arguments) {
     return kExitUsage;
   }
   if (options->listReleases) return ListReleases(catalogue, options->json);
-
-  std::vector<Client> clients;
-  for (const std::string& path : options->paths) {
-    ClientSearch search = FindClients(path);
-    for (const std::string& problem : search.problems) Error(problem);
-    if (!search.exists) {
-      exitCode = kExitUsage;
-    } else if (!search.problems.empty()) {
-      // Something in it could not be read, so it may hold clients that were not found.
-      exitCode = std::max(exitCode, kExitProblem);
-    } else if (search.clients.empty()) {
-      Error(path + ": no client in it (no Engine.dll)");
-      exitCode = kExitUsage;
-    }
-    for (FoundClient& found : search.clients) {
-      clients.push_back({std::move(found.files), std::move(found.problems), {}, {}});
-    }
-  }
-
-  if (options->infoTxt) {
-    if (exitCode == kExitUsage || clients.empty()) return exitCode;
-    if (clients.size() != 1) {
-      Error("--info-txt needs exactly one client; " + std::to_string(clients.size()) +
-            " found, in " + clients[0].files.folder + " and " + clients[1].files.folder +
-            (clients.size() > 2 ? " and others" : ""));
-      return kExitUsage;
-    }
-    const std::string& target = *options->infoTxt;
-    if (target != "-") {
-      if (const std::optional<std::string> library = LibraryAt(target, clients[0].files)) {
-        Error(target + ": is the client's library " + *library +
-              ", which the scan reads; --info-txt never replaces it");
-        return kExitUsage;
-      }
-    }
-  }
-
-  ProgressLine progress(clients.size(), StandardErrorIsTerminal());
-  // A deque: workers are made in place, since their open files cannot be moved.
-  std::deque<ScanWorker> workers;
-  for (unsigned w = 0; w < (options->infoTxt ? 1 : options->jobs); ++w) {
-    workers.emplace_back(options->hash);
-  }
-  const auto scan = [&](std::size_t i, unsigned worker) {
-    Client& client = clients[i];
-    client.facts = workers[worker].Scan(client.files);
-    // With the absolute path, every parent's name is seen, whatever PATH was given as.
-    client.identity =
-        IdentifyClient(catalogue, AbsolutePath(client.files.folder), client.facts);
-    for (std::string& problem : client.searchProblems) {
-      client.facts.problems.push_back(std::move(problem));
-    }
-    progress.Count();
-  };
-
-  if (options->infoTxt) {
-    scan(0, 0);
-    progress.Clear();
-    return std::max(exitCode, WriteInfoTxt(clients.front(), *options->infoTxt));
-  }
-
-  // The threads start once for the run; each result is written as soon as every one before
-  // it is, so results appear while a large archive is still being read. The first result
-  // that cannot be written ends the run: nobody would see the rest.
-  std::string outputError;
-  const auto emit = [&](std::size_t i) {
-    progress.Clear();
-    Client& client = clients[i];
-    if (!FullyRead(client.facts)) exitCode = std::max(exitCode, kExitProblem);
-    const std::string text =
-        options->json
-            ? ClientJsonLine(client.files, client.facts, client.identity, options->hash) + "\n"
-            : (i == 0 ? "" : "\n") +
-                  HumanBlock(client.files, client.facts, client.identity, options->hash);
-    client.facts = ClientFacts();
-    client.identity = ClientIdentity();
-    return WriteStandardOutput(text, &outputError);
-  };
-  const bool written = RunOrdered(clients.size(), options->jobs, kAhead, scan, emit);
-  progress.Clear();
-  if (!written) {
-    OutputError(outputError);
-    exitCode = std::max(exitCode, kExitProblem);
-  }
-  return exitCode;
+  if (options->infoTxt) return RunInfoTxt(*options, catalogue, exitCode);
+  return RunListing(*options, catalogue, exitCode);
 }
 
 }  // namespace l2bi

@@ -234,6 +234,35 @@ TEST_F(ScanCliTest, OutputOrderDoesNotDependOnJobs) {
   EXPECT_EQ(one.out, many.out);
 }
 
+// The search goes on while the clients it found are scanned, and what it meets on the way
+// comes out in its place among the results: standard error and standard output, taken
+// together, read in the order of the PATHs, whatever the jobs.
+TEST_F(ScanCliTest, WhatTheSearchMeetsComesOutInItsPlace) {
+  const std::vector<std::string> bothOutputs = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+  const std::string upper = Json::parse(
+      Scan({"--json", At("archive/a_upper")}).out).dump();  // the line as the scanner prints it
+  for (const char* jobs : {"1", "8"}) {
+    SCOPED_TRACE(jobs);
+    const ScanRun json = Scan({"--json", "-j", jobs, At("worked"), At("nothing"), At("absent"),
+                               At("archive/a_upper")},
+                              bothOutputs);
+    EXPECT_EQ(json.exitCode, 2);
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 4u) << json.out;
+    EXPECT_EQ(Json::parse(lines[0]).at("folder"), At("worked/system"));
+    EXPECT_EQ(lines[1], "l2buildinfo-scan: " + At("nothing") + ": no client in it (no Engine.dll)");
+    EXPECT_EQ(lines[2], "l2buildinfo-scan: " + At("absent") + ": no such file or folder");
+    EXPECT_EQ(Json::parse(lines[3]).dump(), upper);
+    // For people: the first block has no blank line above it, though a line came first.
+    const ScanRun human = Scan({"-j", jobs, At("nothing"), At("worked")}, bothOutputs);
+    EXPECT_EQ(human.exitCode, 2);
+    EXPECT_EQ(human.out.rfind("l2buildinfo-scan: " + At("nothing") + ": no client in it", 0), 0u)
+        << human.out;
+    EXPECT_NE(human.out.find("(no Engine.dll)\n" + At("worked/system") + "\n"), std::string::npos)
+        << human.out;
+  }
+}
+
 TEST_F(ScanCliTest, ALargeArchiveComesOutWholeAndInOrder) {
   // More clients than one batch of scans, each a different version, so that a client
   // reported out of place or twice shows.

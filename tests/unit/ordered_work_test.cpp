@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -13,63 +17,98 @@
 namespace l2bi {
 namespace {
 
-TEST(RunOrderedTest, EmitsEveryResultInOrderWhateverOrderTheWorkEnds) {
+// Makes `count` items that each need work.
+std::function<Produced(std::size_t)> Items(std::size_t count) {
+  return [count](std::size_t i) { return i < count ? Produced::kWork : Produced::kEnd; };
+}
+
+// Every third item needs no work (as a line the search met); the caller keeps each item in
+// slot i % window, which is safe only if item i is made after item i - window was emitted.
+TEST(RunOrderedTest, EmitsEveryItemInOrderWhateverOrderTheWorkEnds) {
   for (const unsigned jobs : {1u, 2u, 8u, 64u}) {
     SCOPED_TRACE(jobs);
     constexpr std::size_t kCount = 300;
-    std::vector<int> results(kCount, -1);
+    constexpr std::size_t kWindow = 16;
+    struct Slot {
+      std::size_t item = 0;
+      int result = -1;
+    };
+    std::vector<Slot> slots(kWindow);
     std::vector<std::size_t> emitted;
     std::atomic<unsigned> widestWorker{0};
+    std::atomic<int> workedOnReady{0};
     const bool completed = RunOrdered(
-        kCount, jobs, 16,
+        jobs, kWindow,
+        [&](std::size_t i) {
+          if (i == kCount) return Produced::kEnd;
+          slots[i % kWindow] = Slot{i, i % 3 == 2 ? static_cast<int>(i * 3) : -1};
+          return i % 3 == 2 ? Produced::kReady : Produced::kWork;
+        },
         [&](std::size_t i, unsigned worker) {
+          Slot& slot = slots[i % kWindow];
+          if (slot.result != -1) ++workedOnReady;
           // Early items take longest, so later ones finish first on other threads.
           if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
-          results[i] = static_cast<int>(i * 3);
+          slot.result = static_cast<int>(slot.item * 3);
           unsigned seen = widestWorker.load();
           while (worker > seen && !widestWorker.compare_exchange_weak(seen, worker)) {
           }
         },
         [&](std::size_t i) {
-          EXPECT_EQ(results[i], static_cast<int>(i * 3));  // its work has returned
+          const Slot& slot = slots[i % kWindow];
+          EXPECT_EQ(slot.item, i);  // not yet replaced by a later item
+          EXPECT_EQ(slot.result, static_cast<int>(i * 3));  // its work has returned
           emitted.push_back(i);
           return true;
         });
     EXPECT_TRUE(completed);
+    EXPECT_EQ(workedOnReady.load(), 0);
     ASSERT_EQ(emitted.size(), kCount);
     for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(emitted[i], i);
     EXPECT_LT(widestWorker.load(), jobs);
   }
 }
 
-TEST(RunOrderedTest, AFailedEmitStopsNewWorkAtOnce) {
+TEST(RunOrderedTest, AFailedEmitStopsNewItemsAndWorkAtOnce) {
   for (const unsigned jobs : {1u, 4u}) {
     SCOPED_TRACE(jobs);
+    std::size_t produced = 0;
     std::atomic<std::size_t> started{0};
     std::size_t emitted = 0;
     const bool completed = RunOrdered(
-        10000, jobs, 8, [&](std::size_t, unsigned) { ++started; },
+        jobs, 8,
+        [&](std::size_t i) {
+          ++produced;
+          return Items(10000)(i);
+        },
+        [&](std::size_t, unsigned) { ++started; },
         [&](std::size_t i) {
           ++emitted;
           return i < 2;  // the third result cannot be written
         });
     EXPECT_FALSE(completed);
     EXPECT_EQ(emitted, 3u);
-    // Only what the window let run ahead was scanned, not the rest of the 10,000.
+    // Only what the window let run ahead was made and scanned, not the rest of the 10,000.
+    EXPECT_LE(produced, 3u + 8u);
     EXPECT_LE(started.load(), 3u + 8u);
   }
 }
 
-TEST(RunOrderedTest, WorkNeverRunsFurtherAheadOfTheOutputThanTheWindow) {
+TEST(RunOrderedTest, NothingIsMadeOrWorkedOnFurtherAheadOfTheOutputThanTheWindow) {
   std::atomic<std::size_t> emittedSoFar{0};
-  std::atomic<std::size_t> furthestAhead{0};
+  std::size_t producedAhead = 0;
+  std::atomic<std::size_t> workedAhead{0};
   constexpr std::size_t kWindow = 5;
   RunOrdered(
-      200, 8, kWindow,
+      8, kWindow,
+      [&](std::size_t i) {
+        producedAhead = std::max(producedAhead, i - emittedSoFar.load());
+        return Items(200)(i);
+      },
       [&](std::size_t i, unsigned) {
         const std::size_t ahead = i - emittedSoFar.load();
-        std::size_t seen = furthestAhead.load();
-        while (ahead > seen && !furthestAhead.compare_exchange_weak(seen, ahead)) {
+        std::size_t seen = workedAhead.load();
+        while (ahead > seen && !workedAhead.compare_exchange_weak(seen, ahead)) {
         }
       },
       [&](std::size_t) {
@@ -77,18 +116,70 @@ TEST(RunOrderedTest, WorkNeverRunsFurtherAheadOfTheOutputThanTheWindow) {
         ++emittedSoFar;
         return true;
       });
-  EXPECT_LT(furthestAhead.load(), kWindow);
+  EXPECT_LT(producedAhead, kWindow);
+  EXPECT_LT(workedAhead.load(), kWindow);
+}
+
+// Items are made while earlier ones are worked on: making the fourth waits until the work
+// on the first has begun, which never happens if all items must be made first.
+TEST(RunOrderedTest, MakesItemsWhileEarlierOnesAreWorkedOn) {
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    std::mutex lock;
+    std::condition_variable firstBegun;
+    bool begun = false;
+    bool sawIt = false;
+    EXPECT_TRUE(RunOrdered(
+        jobs, 16,
+        [&](std::size_t i) {
+          if (i == 3) {
+            std::unique_lock<std::mutex> held(lock);
+            sawIt = firstBegun.wait_for(held, std::chrono::seconds(10), [&] { return begun; });
+          }
+          return Items(6)(i);
+        },
+        [&](std::size_t i, unsigned) {
+          if (i != 0) return;
+          const std::lock_guard<std::mutex> held(lock);
+          begun = true;
+          firstBegun.notify_all();
+        },
+        [](std::size_t) { return true; }));
+    EXPECT_TRUE(sawIt);
+  }
+}
+
+// A single item (one client named on the command line) starts no thread: the calling
+// thread works on it itself.
+TEST(RunOrderedTest, ASingleItemIsWorkedOnByTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id workedOn;
+  unsigned workerId = 99;
+  std::size_t emitted = 0;
+  EXPECT_TRUE(RunOrdered(
+      8, 16, Items(1),
+      [&](std::size_t, unsigned worker) {
+        workedOn = std::this_thread::get_id();
+        workerId = worker;
+      },
+      [&](std::size_t) { return ++emitted > 0; }));
+  EXPECT_EQ(emitted, 1u);
+  EXPECT_EQ(workedOn, caller);
+  EXPECT_EQ(workerId, 0u);
 }
 
 TEST(RunOrderedTest, NothingToDoCallsNothing) {
-  bool called = false;
-  EXPECT_TRUE(RunOrdered(
-      0, 4, 4, [&](std::size_t, unsigned) { called = true; },
-      [&](std::size_t) {
-        called = true;
-        return true;
-      }));
-  EXPECT_FALSE(called);
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    bool called = false;
+    EXPECT_TRUE(RunOrdered(
+        jobs, 4, Items(0), [&](std::size_t, unsigned) { called = true; },
+        [&](std::size_t) {
+          called = true;
+          return true;
+        }));
+    EXPECT_FALSE(called);
+  }
 }
 
 // Calls that wait (here: sleep) rather than compute let the run grow past one thread per
@@ -99,7 +190,7 @@ TEST(RunOrderedTest, WaitingCallsStartThreadsBeyondTheProcessors) {
   std::atomic<unsigned> widestWorker{0};
   std::size_t emitted = 0;
   EXPECT_TRUE(RunOrdered(
-      400, jobs, 64,
+      jobs, 64, Items(400),
       [&](std::size_t, unsigned worker) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
         unsigned seen = widestWorker.load();
@@ -110,6 +201,28 @@ TEST(RunOrderedTest, WaitingCallsStartThreadsBeyondTheProcessors) {
   EXPECT_EQ(emitted, 400u);
   EXPECT_GE(widestWorker.load(), processors);
   EXPECT_LT(widestWorker.load(), jobs);
+}
+
+// Items that need no work are emitted without ever being taken; once they are, their slots
+// hold later items, and the next item taken is still the one waiting for work.
+TEST(OrderedWorkTest, TakesTheWaitingItemAfterReadyOnesWereEmittedPastIt) {
+  OrderedWork state(4);
+  for (int k = 0; k < 4; ++k) state.Produce(Produced::kReady);  // items 0 to 3
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_TRUE(state.ReadyToEmit());
+    state.Emitted();
+  }
+  state.Produce(Produced::kReady);  // item 4, in slot 0
+  state.Produce(Produced::kWork);   // item 5, in slot 1
+  bool finished = true;
+  EXPECT_EQ(state.Take(&finished), std::optional<std::size_t>(5));
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(state.Take(&finished), std::nullopt);
+  EXPECT_FALSE(finished);  // more may come
+  state.Produce(Produced::kEnd);
+  state.Done(5);
+  EXPECT_EQ(state.Take(&finished), std::nullopt);
+  EXPECT_TRUE(finished);
 }
 
 // Each row: the threads running, then the calls of one round as (seconds, processor
