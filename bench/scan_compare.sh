@@ -11,7 +11,9 @@
 #       per processor, the groups run one after another and then side by side, which tells
 #       how much faster this machine reads files, and computes over them, side by side (a
 #       virtual machine's processors may share cores, and its page cache may not take reads
-#       from many at once): the ceiling for any parallel scan here.
+#       from many at once); and the cores read whole in one process, 64 KiB to a read, by one
+#       thread and by one thread per processor (bench/read_files), which is what the scan
+#       does of them without the search: the ceiling for any parallel scan here.
 # Goals: 20x faster than (a), 5x faster than (b); the archive with the default jobs in at
 # most half the time of (c), at least 3x faster than with -j 1 (on 8 processors), and -j 64
 # no more than 10% slower than the default; one client in at most 1.1x the time of cat
@@ -25,11 +27,12 @@ work=${1:-$root/build/bench-scan}
 clients=100
 
 cmake --preset host > /dev/null
-cmake --build --preset host -j 4 --target l2buildinfo-scan make_bench_client > /dev/null
+cmake --build --preset host -j 4 --target l2buildinfo-scan make_bench_client read_files > /dev/null
 cmake --preset win32 > /dev/null
 cmake --build --preset win32 -j 4 --target l2buildinfo > /dev/null
 scan=$root/build/host/l2buildinfo-scan
 make_client=$root/build/host/bench/make_bench_client
+read_files=$root/build/host/bench/read_files
 
 echo "Making the clients in $work..."
 rm -rf "$work"
@@ -80,7 +83,9 @@ hyperfine --warmup 3 --min-runs 20 --export-json "$results" \
   -n cat_groups_in_turn "$in_groups 1 cat > /dev/null" \
   -n cat_groups_side_by_side "$in_groups $(nproc) cat > /dev/null" \
   -n sha_groups_in_turn "$in_groups 1 sha256sum > /dev/null" \
-  -n sha_groups_side_by_side "$in_groups $(nproc) sha256sum > /dev/null"
+  -n sha_groups_side_by_side "$in_groups $(nproc) sha256sum > /dev/null" \
+  -n read_threads_1 "$read_files 1 $work/archive/*/system/Core.dll" \
+  -n read_threads_n "$read_files $(nproc) $work/archive/*/system/Core.dll"
 
 # hyperfine cannot take the shell's own start out of commands this short precisely (it says
 # so): the one client and cat of its core, single programs both, are timed once more side by
@@ -105,6 +110,8 @@ cat_groups_in_turn=$(median cat_groups_in_turn)
 cat_groups_side_by_side=$(median cat_groups_side_by_side)
 sha_groups_in_turn=$(median sha_groups_in_turn)
 sha_groups_side_by_side=$(median sha_groups_side_by_side)
+read_threads_1=$(median read_threads_1)
+read_threads_n=$(median read_threads_n)
 peak_kib=$(/usr/bin/time -v "$scan" --json "$work/archive" 2>&1 > /dev/null |
            sed -n 's/.*Maximum resident set size (kbytes): //p')
 
@@ -127,7 +134,10 @@ echo "         (d) cat of the cores in $(nproc) groups, in turn       $(ms "$cat
 echo "                                     side by side  $(ms "$cat_groups_side_by_side")"
 echo "             sha256sum of them in $(nproc) groups, in turn  $(ms "$sha_groups_in_turn")"
 echo "                                     side by side  $(ms "$sha_groups_side_by_side")"
-echo "machine: side by side, reading runs $(ratio "$cat_groups_in_turn" "$cat_groups_side_by_side")x and computing $(ratio "$sha_groups_in_turn" "$sha_groups_side_by_side")x as fast as in turn"
+echo "             the cores read in one process by 1 thread      $(ms "$read_threads_1")"
+echo "                                        by $(nproc) threads     $(ms "$read_threads_n")"
+echo "machine: side by side, reading runs $(ratio "$cat_groups_in_turn" "$cat_groups_side_by_side")x and computing $(ratio "$sha_groups_in_turn" "$sha_groups_side_by_side")x as fast as in turn;"
+echo "         threads of one process read the cores $(ratio "$read_threads_1" "$read_threads_n")x as fast as one thread"
 if [ -n "$exe_wine" ]; then
   echo "goals:   (a)/scanner = $(ratio "$exe_wine" "$scan_one")x, at least 20x: $(verdict "$exe_wine >= 20 * $scan_one")"
 else
