@@ -25,9 +25,13 @@ void ProgressLine::Count() {
   const std::string line = "scanned " + std::to_string(done) + " of " +
                            std::to_string(found_.load()) + " clients" +
                            (searchEnded_ ? "" : " found so far");
-  std::fprintf(stderr, "\r%s", line.c_str());
+  // Spaces cover what a longer line before it left ("found so far" goes once the search
+  // ends).
+  const std::string shown = line.size() < width_ ? line + std::string(width_ - line.size(), ' ')
+                                                 : line;
+  std::fprintf(stderr, "\r%s", shown.c_str());
   std::fflush(stderr);
-  width_ = line.size();
+  width_ = shown.size();
   writing_.clear();
 }
 
