@@ -96,22 +96,14 @@ hyperfine -N --warmup 10 --min-runs 300 --export-json "$results_one" \
   -n cat_core_bare "cat $work/one/system/Core.dll"
 
 median() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .median' "${2:-$results}"; }  # empty when not run
-scan_one=$(median scan_one)
-cat_core=$(median cat_core)
 scan_one_bare=$(median scan_one_bare "$results_one")
 cat_core_bare=$(median cat_core_bare "$results_one")
-exe_wine=$(median exe_wine)
-strings_grep=$(median strings_grep)
-scan_archive=$(median scan_archive)
-scan_archive_j1=$(median scan_archive_j1)
-scan_archive_j64=$(median scan_archive_j64)
-cat_cores=$(median cat_cores)
-cat_groups_in_turn=$(median cat_groups_in_turn)
-cat_groups_side_by_side=$(median cat_groups_side_by_side)
-sha_groups_in_turn=$(median sha_groups_in_turn)
-sha_groups_side_by_side=$(median sha_groups_side_by_side)
-read_threads_1=$(median read_threads_1)
-read_threads_n=$(median read_threads_n)
+# The rest from the main run, each in a variable of the benchmark's name.
+for name in scan_one cat_core exe_wine strings_grep scan_archive scan_archive_j1 \
+            scan_archive_j64 cat_cores cat_groups_in_turn cat_groups_side_by_side \
+            sha_groups_in_turn sha_groups_side_by_side read_threads_1 read_threads_n; do
+  printf -v "$name" '%s' "$(median "$name")"
+done
 peak_kib=$(/usr/bin/time -v "$scan" --json "$work/archive" 2>&1 > /dev/null |
            sed -n 's/.*Maximum resident set size (kbytes): //p')
 

@@ -45,7 +45,11 @@ class OrderedWork {
       return;
     }
     done_[produced_ % done_.size()] = made == Produced::kReady ? 1 : 0;
-    if (made == Produced::kWork) ++untaken_;
+    if (made == Produced::kWork) {
+      ++untaken_;
+    } else if (next_ == produced_) {
+      ++next_;  // no item before it waits for work, so no worker need pass it
+    }
     ++produced_;
   }
 
@@ -55,11 +59,12 @@ class OrderedWork {
   std::optional<std::size_t> Take(bool* finished) {
     *finished = stopped_ || (ended_ && untaken_ == 0);
     if (*finished || untaken_ == 0) return std::nullopt;
-    // Items before the next to emit are all done, and their slots may hold later items.
-    if (next_ < emitted_) next_ = emitted_;
-    while (done_[next_ % done_.size()] != 0) ++next_;
+    const std::size_t taken = next_;
     --untaken_;
-    return next_++;
+    do {
+      ++next_;
+    } while (next_ < produced_ && done_[next_ % done_.size()] != 0);
+    return taken;
   }
   void Done(std::size_t i) { done_[i % done_.size()] = 1; }
 
@@ -85,7 +90,10 @@ class OrderedWork {
  private:
   std::vector<char> done_;  // by slot: 1 once the item's work returned, or it needed none
   std::size_t produced_ = 0;
-  std::size_t next_ = 0;     // no item before it, nor before emitted_, waits for work
+  // The first item waiting for work, or produced_ when none waits. It never falls behind
+  // emitted_ (an item is emitted only once every item before it is done), so the slots it
+  // looks at always hold the items it means.
+  std::size_t next_ = 0;
   std::size_t untaken_ = 0;  // items from next_ on waiting for work
   std::size_t emitted_ = 0;
   bool ended_ = false;
