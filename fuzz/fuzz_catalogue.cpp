@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/calendar_day.h"
+#include "report/calendar.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/folder_claim.h"
 

@@ -7,12 +7,12 @@
 
 #include <toml++/toml.h>
 
-#include "catalogue/calendar_day.h"
+#include "protocol/protocol_version.h"
+#include "report/calendar.h"
+#include "report/plain_text.h"
 
 namespace l2bi {
 namespace {
-
-constexpr std::int64_t kMaxProtocol = 2147483647;
 
 // Where a message points: the line of a node, of a key, or of the entry's header.
 std::string At(const std::string& fileName, const toml::source_region& where,
@@ -21,30 +21,17 @@ std::string At(const std::string& fileName, const toml::source_region& where,
   message += ':';
   message += std::to_string(where.begin.line);
   message += ": ";
-  // The description may quote the file's own bytes (a key, a line that runs on): control
-  // characters among them are written as \xHH, so that the message stays one line and
-  // cannot steer a terminal.
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const char c : what) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      message += "\\x";
-      message += kHex[byte >> 4];
-      message += kHex[byte & 0x0F];
-    } else {
-      message += c;
-    }
-  }
+  // The description may quote the file's own bytes (a key, a line that runs on): its
+  // control characters are escaped, so that the message stays one line.
+  message += EscapeControls(what);
   return message;
 }
 
 // Text that goes on one line of a terminal or a report: no control characters at all.
 bool IsSingleLineText(std::string_view text) {
   if (text.empty()) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return IsControlByte(static_cast<unsigned char>(c)); });
 }
 
 // Reads one [[release]] table; every check names the line of the value it rejects.
@@ -112,14 +99,14 @@ class EntryReader {
   bool ReadProtocols(std::vector<std::uint32_t>* out) {
     const toml::node* node = Required("protocols");
     if (node == nullptr) return false;
-    constexpr std::string_view kMessage =
-        "protocols must be a list of numbers from 0 to 2147483647";
+    const std::string kMessage =
+        "protocols must be a list of numbers from 0 to " + std::to_string(kMaxProtocolVersion);
     const toml::array* list = node->as_array();
     if (list == nullptr) return Fail(node->source(), kMessage);
     if (list->empty()) return Fail(node->source(), "protocols must not be empty");
     for (const toml::node& item : *list) {
       const auto* number = item.as_integer();
-      if (number == nullptr || number->get() < 0 || number->get() > kMaxProtocol) {
+      if (number == nullptr || number->get() < 0 || number->get() > std::int64_t{kMaxProtocolVersion}) {
         return Fail(item.source(), kMessage);
       }
       const auto protocol = static_cast<std::uint32_t>(number->get());

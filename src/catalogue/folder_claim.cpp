@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <string_view>
 
-#include "catalogue/calendar_day.h"
+#include "protocol/protocol_version.h"
+#include "report/calendar.h"
 
 namespace l2bi {
 namespace {
 
-constexpr std::uint64_t kMaxProtocol = 2147483647;
 constexpr std::size_t kMaxProtocolDigits = 10;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -31,7 +31,7 @@ std::optional<FolderClaim> ParseName(std::string_view name) {
     protocol = protocol * 10 + static_cast<std::uint64_t>(name[i] - '0');
     ++i;
   }
-  if (i == protocolStart || protocol > kMaxProtocol || name.substr(i, 2) != "-D") {
+  if (i == protocolStart || protocol > kMaxProtocolVersion || name.substr(i, 2) != "-D") {
     return std::nullopt;
   }
   i += 2;
@@ -85,7 +85,7 @@ std::optional<std::string> CompareFolderClaim(const FolderClaim& claim,
     const std::uint64_t dayEnd = std::uint64_t{*dayStart} + kLastSecondOfDay;
     if (*buildTimestamp > dayEnd + kFolderDateSlackSeconds) {
       // Whole days after the folder's day, counting the day the engine was linked on.
-      const std::uint64_t days = (*buildTimestamp - *dayStart) / 86400;
+      const std::uint64_t days = (*buildTimestamp - *dayStart) / kSecondsPerDay;
       if (!problem.empty()) problem += "; ";
       problem += "the folder name says " + claim.date + ", but the engine was linked " +
                  std::to_string(days) + " days later";

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "report/calendar.h"
+
 namespace l2bi {
 
 struct FolderClaim {
@@ -18,7 +20,7 @@ struct FolderClaim {
 
 // A link date this long after the folder's date is not yet called a disagreement: archives
 // are often named by the day their download began or the patch was announced.
-constexpr std::uint32_t kFolderDateSlackSeconds = 7u * 86400u;
+constexpr std::uint32_t kFolderDateSlackSeconds = 7u * kSecondsPerDay;
 
 // Looks at the last name in `folderPath`, then at each parent's name, nearest first (names are
 // split at '/' and '\\'), for one of the form <region>-P<protocol>-D<yyyymmdd> followed by the

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "catalogue/release.h"
+#include "report/calendar.h"
 
 namespace l2bi {
 
 // Engines linked up to this long outside an entry's window still fit it. Windows are drawn
 // from public release dates, which say when people saw a release, not when its engine was
 // linked, and a build machine's clock can be off: only a date clearly outside rules out.
-constexpr std::uint32_t kWindowMarginSeconds = 30u * 86400u;
+constexpr std::uint32_t kWindowMarginSeconds = 30u * kSecondsPerDay;
 
 enum class MatchKind {
   kSha256,           // the engine's SHA-256 is one the entry lists

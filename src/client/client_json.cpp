@@ -4,6 +4,7 @@
 
 #include "client/client_identity.h"
 #include "report/build_date.h"
+#include "report/plain_text.h"
 
 namespace l2bi {
 namespace {
@@ -15,23 +16,6 @@ Json OptionalText(const std::optional<std::string>& bytes) {
 }
 
 }  // namespace
-
-std::string Latin1ToUtf8(const std::string& bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  // Runs of ASCII, the usual case, go over whole; each byte above 0x7F becomes two.
-  std::size_t from = 0;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte < 0x80) continue;
-    text.append(bytes, from, at - from);
-    text.push_back(static_cast<char>(0xC0 | byte >> 6));
-    text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    from = at + 1;
-  }
-  text.append(bytes, from, std::string::npos);
-  return text;
-}
 
 namespace {
 

@@ -30,7 +30,4 @@ std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts,
 // and "origin" ("built-in" or the file it came from).
 std::string ReleaseJsonLine(const Release& release);
 
-// Each byte of `bytes` as the Unicode character of the same number, in UTF-8.
-std::string Latin1ToUtf8(const std::string& bytes);
-
 }  // namespace l2bi

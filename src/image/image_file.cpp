@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "image/pe_headers.h"
+#include "report/plain_text.h"
 
 namespace l2bi {
 namespace {
@@ -27,13 +28,6 @@ bool IsPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 
 std::uint64_t AlignUp(std::uint64_t value, std::uint32_t alignment) {
   if (!IsPowerOfTwo(alignment)) return value;
   return (value + alignment - 1) & ~std::uint64_t{alignment - 1};
-}
-
-std::string Hex(std::uint32_t value, int digits) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text = "0x";
-  for (int d = digits - 1; d >= 0; --d) text.push_back(kDigits[(value >> (4 * d)) & 0xF]);
-  return text;
 }
 
 bool Fail(ImageFileError* error, ImageFileErrorKind kind, std::string message) {
@@ -73,7 +67,7 @@ std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileE
   if (!lfanew) return unreadable();
   if (*lfanew >= size) {
     Fail(error, ImageFileErrorKind::kLfanewOutsideFile,
-         "the PE header offset " + Hex(*lfanew, 8) + " lies outside the file");
+         "the PE header offset " + HexNumber(*lfanew, 8) + " lies outside the file");
     return std::nullopt;
   }
   // Every offset below is checked against what the file holds from the PE header on.
@@ -96,8 +90,8 @@ std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileE
   }
   if (*machine != kMachineI386 || *magic != kMagicPe32) {
     Fail(error, ImageFileErrorKind::kNotX86,
-         "not a 32-bit x86 image (machine " + Hex(*machine, 4) + ", optional header magic " +
-             Hex(*magic, 4) + ")");
+         "not a 32-bit x86 image (machine " + HexNumber(*machine, 4) + ", optional header magic " +
+             HexNumber(*magic, 4) + ")");
     return std::nullopt;
   }
   if (peAvailable < kOptionalHeaderStart + kOptionalFieldsEnd) return tooShort();
@@ -155,8 +149,8 @@ std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileE
 
     if (rawSize != 0 && (rawPointer > size || rawSize > size - rawPointer)) {
       Fail(error, ImageFileErrorKind::kSectionOutsideFile,
-           "section " + std::to_string(s + 1) + " has raw bytes at " + Hex(rawPointer, 8) +
-               "+" + Hex(rawSize, 8) + ", past the end of the file");
+           "section " + std::to_string(s + 1) + " has raw bytes at " + HexNumber(rawPointer, 8) +
+               "+" + HexNumber(rawSize, 8) + ", past the end of the file");
       return std::nullopt;
     }
     // A section granting no access is mapped PAGE_NOACCESS: left out, so it reads as a gap.

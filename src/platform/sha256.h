@@ -3,12 +3,14 @@
 // arithmetic, and this header includes no system header.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace l2bi {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
 
 class Sha256 {
  public:
@@ -20,11 +22,11 @@ class Sha256 {
   // Adds the `size` bytes at `data` to the message; any size, in any number of pieces.
   void Update(const std::uint8_t* data, std::size_t size);
 
-  // The digest of the bytes added since construction or the last HexDigest, as 64
-  // lower-case hexadecimal digits. It ends that hash: the hasher then starts a new, empty
-  // message. Empty only on Windows when the system's hash provider failed (it cannot be
-  // opened, or a call on it fails); that message's bytes are then lost.
-  std::string HexDigest();
+  // Writes the digest of the bytes added since construction or the last Finish to `digest`
+  // and ends that hash: the hasher then starts a new, empty message. False, with `digest`
+  // untouched, only on Windows when the system's hash provider failed (it cannot be opened,
+  // or a call on it fails); that message's bytes are then lost.
+  bool Finish(Sha256Digest* digest);
 
  private:
   struct State;

@@ -1,5 +1,7 @@
 #include "platform/sha256.h"
 
+#include <algorithm>
+
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -75,10 +77,11 @@ void Sha256::Update(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-std::string Sha256::HexDigest() {
+bool Sha256::Finish(Sha256Digest* digest) {
   State& state = *state_;
-  UCHAR digest[kDigestSize];
-  const bool finished = !state.failed && Succeeded(BCryptFinishHash(state.hash, digest, kDigestSize, 0));
+  UCHAR bytes[kDigestSize];
+  static_assert(sizeof bytes == sizeof *digest, "digest size");
+  const bool finished = !state.failed && Succeeded(BCryptFinishHash(state.hash, bytes, kDigestSize, 0));
 
   // A finished hash object cannot take more bytes: a new one starts the next message.
   if (state.algorithm != nullptr) {
@@ -86,16 +89,9 @@ std::string Sha256::HexDigest() {
     state.failed = !state.CreateHash();
     if (state.failed) state.hash = nullptr;
   }
-  if (!finished) return std::string();
-
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * kDigestSize);
-  for (const UCHAR byte : digest) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 0x0F]);
-  }
-  return text;
+  if (!finished) return false;
+  std::copy(bytes, bytes + kDigestSize, digest->begin());
+  return true;
 }
 
 }  // namespace l2bi

@@ -5,6 +5,7 @@
 #include "client/game_libraries.h"
 #include "platform/file_heads.h"
 #include "platform/sha256.h"
+#include "report/plain_text.h"
 
 namespace l2bi {
 namespace {
@@ -29,8 +30,8 @@ void Hash(LibraryFile& file, std::optional<LibraryFacts>& library) {
     hasher.Update(bytes, size);
   };
   if (!file.ReadWhole(add)) return;
-  std::string digest = hasher.HexDigest();
-  if (!digest.empty()) library->sha256 = std::move(digest);
+  Sha256Digest digest{};
+  if (hasher.Finish(&digest)) library->sha256 = HexBytes(digest.data(), digest.size());
 }
 
 // The cipher marks at the heads of the files in the client's folder and, for a client's

@@ -18,6 +18,7 @@
 #include "client/game_libraries.h"
 #include "client/info_txt.h"
 #include "memory/byte_source.h"
+#include "report/plain_text.h"
 #include "web/dropped_heads.h"
 #include "web/guarded_step.h"
 #include "web/shown_client.h"
@@ -89,13 +90,8 @@ void CountLibraryHead(const std::uint8_t* bytes, std::uint32_t size,
 
 // A digest as the browser gave it, kept when it is one (64 lower-case hex digits).
 std::optional<std::string> Digest(const char* hex) {
-  if (hex == nullptr) return std::nullopt;
-  const std::string digest(hex);
-  if (digest.size() != 64) return std::nullopt;
-  for (const char c : digest) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-  }
-  return digest;
+  if (hex == nullptr || !IsLowerHex(hex, 64)) return std::nullopt;
+  return std::string(hex);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/calendar_day.h"
+#include "report/calendar.h"
 
 namespace l2bi {
 namespace {

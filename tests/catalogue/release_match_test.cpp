@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/built_in_releases.h"
-#include "catalogue/calendar_day.h"
+#include "report/calendar.h"
 
 namespace l2bi {
 namespace {

@@ -1,6 +1,7 @@
 // Sha256 against the examples of FIPS 180-4 (and its companion example documents), fed
 // whole and in pieces of odd sizes.
 #include "platform/sha256.h"
+#include "report/plain_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,16 @@
 namespace l2bi {
 namespace {
 
+// The digest as 64 lower-case hex digits, or "" when the hash failed.
+std::string FinishHex(Sha256& hasher) {
+  Sha256Digest digest{};
+  return hasher.Finish(&digest) ? HexBytes(digest.data(), digest.size()) : std::string();
+}
+
 std::string Digest(const std::string& message) {
   Sha256 hasher;
   hasher.Update(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
-  return hasher.HexDigest();
+  return FinishHex(hasher);
 }
 
 TEST(Sha256Test, MatchesTheStandardsExamples) {
@@ -47,7 +54,7 @@ TEST(Sha256Test, AMillionAsInPiecesOfOddSizesGiveTheSameDigest) {
     for (std::size_t at = 0; at < as.size(); at += piece) {
       hasher.Update(as.data() + at, std::min(piece, as.size() - at));
     }
-    EXPECT_EQ(hasher.HexDigest(), kMillionAs);
+    EXPECT_EQ(FinishHex(hasher), kMillionAs);
   }
 }
 
@@ -56,10 +63,10 @@ TEST(Sha256Test, ADigestEndsTheMessageAndTheNextStartsEmpty) {
   hasher.Update(reinterpret_cast<const std::uint8_t*>("ab"), 2);
   hasher.Update(nullptr, 0);  // nothing added
   hasher.Update(reinterpret_cast<const std::uint8_t*>("c"), 1);
-  EXPECT_EQ(hasher.HexDigest(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(hasher.HexDigest(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(FinishHex(hasher), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(FinishHex(hasher), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   hasher.Update(reinterpret_cast<const std::uint8_t*>("abc"), 3);
-  EXPECT_EQ(hasher.HexDigest(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(FinishHex(hasher), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace

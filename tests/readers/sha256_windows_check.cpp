@@ -7,8 +7,15 @@
 #include <vector>
 
 #include "platform/sha256.h"
+#include "report/plain_text.h"
 
 namespace {
+
+// The digest as 64 lower-case hex digits, or "" when the hash failed.
+std::string FinishHex(l2bi::Sha256& hasher) {
+  l2bi::Sha256Digest digest{};
+  return hasher.Finish(&digest) ? l2bi::HexBytes(digest.data(), digest.size()) : std::string();
+}
 
 bool Check(const char* name, const std::string& actual, const char* expected) {
   const bool match = actual == expected;
@@ -19,7 +26,7 @@ bool Check(const char* name, const std::string& actual, const char* expected) {
 std::string Digest(const char* message) {
   l2bi::Sha256 hasher;
   hasher.Update(reinterpret_cast<const std::uint8_t*>(message), std::strlen(message));
-  return hasher.HexDigest();
+  return FinishHex(hasher);
 }
 
 }  // namespace
@@ -39,9 +46,9 @@ int main() {
   for (std::size_t at = 0; at < as.size(); at += 4093) {
     hasher.Update(as.data() + at, as.size() - at < 4093 ? as.size() - at : 4093);
   }
-  all &= Check("a million a's in odd pieces", hasher.HexDigest(),
+  all &= Check("a million a's in odd pieces", FinishHex(hasher),
                "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
   hasher.Update(reinterpret_cast<const std::uint8_t*>("abc"), 3);
-  all &= Check("abc after a finished digest", hasher.HexDigest(), kAbc);
+  all &= Check("abc after a finished digest", FinishHex(hasher), kAbc);
   return all ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/calendar_day.h"
+#include "report/calendar.h"
 #include "client/client_identity.h"
 
 namespace l2bi {

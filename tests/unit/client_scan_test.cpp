@@ -269,11 +269,5 @@ TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
   EXPECT_TRUE(json["libraries"]["core"].is_null());
 }
 
-TEST(Latin1ToUtf8Test, MapsEachByteToTheCharacterOfItsNumber) {
-  EXPECT_EQ(Latin1ToUtf8("A"), "A");
-  EXPECT_EQ(Latin1ToUtf8(std::string("\x00\x7F", 2)), std::string("\x00\x7F", 2));
-  EXPECT_EQ(Latin1ToUtf8("\x80\xE9\xFF"), "\xC2\x80\xC3\xA9\xC3\xBF");
-}
-
 }  // namespace
 }  // namespace l2bi

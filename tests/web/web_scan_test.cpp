@@ -20,6 +20,7 @@
 #include "catalogue/built_in_releases.h"
 #include "client/client_identity.h"
 #include "client/client_json.h"
+#include "report/plain_text.h"
 #include "support/pe_builder.h"
 #include "support/worked_example.h"
 #include "web/dropped_heads.h"

@@ -1,4 +1,4 @@
-#include "catalogue/calendar_day.h"
+#include "report/calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,75 @@
+#include "report/plain_text.h"
+
+namespace l2bi {
+namespace {
+
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+constexpr char kLowerDigits[] = "0123456789abcdef";
+
+}  // namespace
+
+std::string HexNumber(std::uint32_t value, int digits) {
+  std::string text = "0x";
+  for (int d = digits - 1; d >= 0; --d) text.push_back(kUpperDigits[(value >> (4 * d)) & 0xF]);
+  return text;
+}
+
+std::string HexBytes(const std::uint8_t* bytes, std::size_t size) {
+  std::string text;
+  text.reserve(2 * size);
+  for (std::size_t i = 0; i < size; ++i) {
+    text.push_back(kLowerDigits[bytes[i] >> 4]);
+    text.push_back(kLowerDigits[bytes[i] & 0x0F]);
+  }
+  return text;
+}
+
+bool IsLowerHex(std::string_view text, std::size_t count) {
+  if (text.size() != count) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+void AppendEscapedByte(std::string& out, unsigned char byte) {
+  out += '\\';
+  out += 'x';
+  out += kUpperDigits[byte >> 4];
+  out += kUpperDigits[byte & 0x0F];
+}
+
+std::string EscapeControls(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsControlByte(byte)) {
+      AppendEscapedByte(shown, byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  // Runs of ASCII, the usual case, go over whole; each byte above 0x7F becomes two.
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte < 0x80) continue;
+    text.append(bytes.substr(from, at - from));
+    text.push_back(static_cast<char>(0xC0 | byte >> 6));
+    text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    from = at + 1;
+  }
+  text.append(bytes.substr(from));
+  return text;
+}
+
+}  // namespace l2bi

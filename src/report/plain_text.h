@@ -1,0 +1,35 @@
+// Bytes as the program writes them for people and scripts: hexadecimal digits, control
+// characters escaped, and library bytes, which have no known code page, as characters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace l2bi {
+
+// "0x" and `digits` upper-case hexadecimal digits of `value`: HexNumber(0x14C, 4) is "0x014C".
+std::string HexNumber(std::uint32_t value, int digits);
+
+// Two lower-case hexadecimal digits per byte, in order, with nothing between them.
+std::string HexBytes(const std::uint8_t* bytes, std::size_t size);
+
+// True when `text` is exactly `count` lower-case hexadecimal digits.
+bool IsLowerHex(std::string_view text, std::size_t count);
+
+// The C0 controls and DEL: bytes that move a terminal's cursor or end a line.
+bool IsControlByte(unsigned char byte);
+
+// Appends `byte` written as \xHH, with upper-case digits.
+void AppendEscapedByte(std::string& out, unsigned char byte);
+
+// `text` with each C0 control and DEL written as \xHH, so that it stays one line and cannot
+// steer a terminal; every other byte unchanged.
+std::string EscapeControls(std::string_view text);
+
+// Each byte of `bytes` as the Unicode character of the same number, in UTF-8: library texts
+// have no known code page, and this loses nothing.
+std::string Latin1ToUtf8(std::string_view bytes);
+
+}  // namespace l2bi
