@@ -257,6 +257,8 @@ def generate(entries, source_name):
         "",
         "}  // namespace",
         "",
+        'std::string BuiltInCatalogueDate() { return ""; }',
+        "",
         "std::vector<Release> BuiltInReleases() {",
         "  std::vector<Release> releases;",
         "  releases.reserve(std::size(kEntries));",

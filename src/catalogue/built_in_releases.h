@@ -3,6 +3,7 @@
 // know it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "catalogue/release.h"
@@ -12,5 +13,8 @@ namespace l2bi {
 // The entries of data/releases.toml in the file's order, each with origin "built-in"; equal,
 // field for field, to what ParseCatalogue makes of that file.
 std::vector<Release> BuiltInReleases();
+
+// The day the built-in catalogue was last brought up to date: "YYYY-MM-DD".
+std::string BuiltInCatalogueDate();
 
 }  // namespace l2bi

@@ -18,17 +18,6 @@ bool HoldsProtocol(const Release& release, std::uint32_t protocol) {
          release.protocols.end();
 }
 
-enum class DateFit { kNoWindow, kInside, kOutside };
-
-DateFit FitDate(const Release& release, std::uint32_t timestamp) {
-  if (!release.builtFrom || !release.builtTo) return DateFit::kNoWindow;
-  // In 64 bits: a window near either end of the 32-bit range widens past it.
-  const std::uint64_t stamp = timestamp;
-  const bool inside = stamp + kWindowMarginSeconds >= *release.builtFrom &&
-                      stamp <= std::uint64_t{*release.builtTo} + kWindowMarginSeconds;
-  return inside ? DateFit::kInside : DateFit::kOutside;
-}
-
 // Best fit first; the catalogue index keeps entries of equal rank in the catalogue's order.
 void Rank(const std::vector<Release>& catalogue, std::vector<ReleaseCandidate>* candidates) {
   const auto rank = [&catalogue](const ReleaseCandidate& c) {
@@ -42,23 +31,47 @@ void Rank(const std::vector<Release>& catalogue, std::vector<ReleaseCandidate>* 
 
 }  // namespace
 
+DateFit FitDate(const Release& release, std::optional<std::uint32_t> timestamp) {
+  if (!timestamp) return DateFit::kNoDate;
+  if (!release.builtFrom && !release.builtTo) return DateFit::kNoWindow;
+  // In 64 bits: a window near either end of the 32-bit range widens past it.
+  const std::uint64_t stamp = *timestamp;
+  const bool afterStart = !release.builtFrom || stamp >= *release.builtFrom;
+  const bool beforeEnd = !release.builtTo || stamp <= *release.builtTo;
+  if (afterStart && beforeEnd) return DateFit::kInside;
+  const bool nearStart = !release.builtFrom || stamp + kWindowMarginSeconds >= *release.builtFrom;
+  const bool nearEnd = !release.builtTo || stamp <= std::uint64_t{*release.builtTo} + kWindowMarginSeconds;
+  return nearStart && nearEnd ? DateFit::kNear : DateFit::kOutside;
+}
+
 ReleaseMatch MatchReleases(const std::vector<Release>& catalogue,
                            std::optional<std::uint32_t> protocolVersion,
                            std::optional<std::uint32_t> buildTimestamp,
                            const std::optional<std::string>& engineSha256) {
   ReleaseMatch result;
   result.protocolVersion = protocolVersion;
+  result.buildTimestamp = buildTimestamp;
 
   if (engineSha256) {
     const std::string digest = LowerCase(*engineSha256);
     for (const Release& release : catalogue) {
-      if (std::find(release.sha256.begin(), release.sha256.end(), digest) != release.sha256.end()) {
-        result.candidates.push_back({&release, MatchKind::kSha256});
+      const bool listed =
+          std::find(release.sha256.begin(), release.sha256.end(), digest) != release.sha256.end();
+      if (listed) {
+        result.candidates.push_back({&release, MatchKind::kSha256, FitDate(release, buildTimestamp)});
       }
     }
     if (!result.candidates.empty()) {
       Rank(catalogue, &result.candidates);
       result.verdict = MatchVerdict::kExact;
+      for (const Release& release : catalogue) {
+        const bool candidate = std::any_of(
+            result.candidates.begin(), result.candidates.end(),
+            [&release](const ReleaseCandidate& c) { return c.release == &release; });
+        if (!candidate && protocolVersion && HoldsProtocol(release, *protocolVersion)) {
+          result.ruledOut.push_back({&release, MatchKind::kProtocol, FitDate(release, buildTimestamp)});
+        }
+      }
       return result;
     }
   }
@@ -70,12 +83,14 @@ ReleaseMatch MatchReleases(const std::vector<Release>& catalogue,
   std::vector<ReleaseCandidate> byNumber;
   for (const Release& release : catalogue) {
     if (!HoldsProtocol(release, *protocolVersion)) continue;
-    const DateFit fit = buildTimestamp ? FitDate(release, *buildTimestamp) : DateFit::kNoWindow;
-    byNumber.push_back({&release, MatchKind::kProtocol});
-    if (fit == DateFit::kInside) {
-      result.candidates.push_back({&release, MatchKind::kProtocolAndDate});
-    } else if (fit == DateFit::kNoWindow) {
-      result.candidates.push_back({&release, MatchKind::kProtocol});
+    const DateFit fit = FitDate(release, buildTimestamp);
+    byNumber.push_back({&release, MatchKind::kProtocol, fit});
+    if (fit == DateFit::kInside || fit == DateFit::kNear) {
+      result.candidates.push_back({&release, MatchKind::kProtocolAndDate, fit});
+    } else if (fit == DateFit::kOutside) {
+      result.ruledOut.push_back({&release, MatchKind::kProtocol, fit});
+    } else {
+      result.candidates.push_back({&release, MatchKind::kProtocol, fit});
     }
   }
   if (byNumber.empty()) {
@@ -85,40 +100,13 @@ ReleaseMatch MatchReleases(const std::vector<Release>& catalogue,
   if (result.candidates.empty()) {
     // The date rules out every entry: say so, and still show what the number alone gives.
     result.candidates = std::move(byNumber);
+    result.ruledOut.clear();
     result.verdict = MatchVerdict::kDateFitsNone;
   } else {
     result.verdict = result.candidates.size() == 1 ? MatchVerdict::kOne : MatchVerdict::kAmbiguous;
   }
   Rank(catalogue, &result.candidates);
   return result;
-}
-
-std::string DescribeMatch(const ReleaseMatch& match) {
-  const std::string protocol =
-      match.protocolVersion ? "protocol " + std::to_string(*match.protocolVersion) : "the protocol";
-  const std::string count = std::to_string(match.candidates.size());
-  switch (match.verdict) {
-    case MatchVerdict::kNoVersion:
-      return "the files give no protocol version to look up";
-    case MatchVerdict::kUnknownNumber:
-      return protocol + " is not in the catalogue";
-    case MatchVerdict::kExact:
-      return match.candidates.size() == 1
-                 ? "the engine's SHA-256 is listed for this release"
-                 : "the engine's SHA-256 is listed for " + count + " releases";
-    case MatchVerdict::kOne:
-      return !match.candidates.empty() && match.candidates[0].match == MatchKind::kProtocolAndDate
-                 ? protocol + " and the build date fit this release"
-                 : protocol + " fits this release";
-    case MatchVerdict::kAmbiguous:
-      return protocol + " fits " + count + " releases that the files could not tell apart";
-    case MatchVerdict::kDateFitsNone:
-      return match.candidates.size() == 1
-                 ? protocol + " belongs to one release, but the build date does not fit it"
-                 : protocol + " belongs to " + count +
-                       " releases, but the build date fits none of them";
-  }
-  return std::string();
 }
 
 }  // namespace l2bi

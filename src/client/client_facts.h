@@ -1,11 +1,13 @@
-// What is known of one client: where its libraries are, and the build facts read from them.
-// The exe's run, the scanner and the page fill and read these same records.
+// What is known of one client: where its libraries are, and the build facts read from them,
+// each under the library it comes from. The exe's run, the scanner and the page fill and read
+// these same records.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace l2bi {
@@ -29,7 +31,8 @@ struct LibraryFacts {
   std::optional<std::string> sha256;           // 64 lower-case hex digits
 };
 
-struct ClientFacts {
+// What the engine library gives.
+struct EngineFacts {
   // The bytes the exe shows as its title: empty when the text was not found; none when the
   // engine could not be read or lacks the export (the exe would stop before any output).
   std::optional<std::string> protocolText;
@@ -37,21 +40,42 @@ struct ClientFacts {
   std::optional<std::uint32_t> protocolVersion;
   // The engine's link time stamp; none when it could not be read.
   std::optional<std::uint32_t> buildTimestamp;
-  // True when the core library is a valid image, so that info.txt has a STR_REF line.
-  bool coreInspected = false;
-  // The build path found in the core library's image.
-  std::optional<std::string> buildPath;
   // The "Library.Function" that the engine's PrepareLoad export forwards to: the loader
   // would follow it, so what the exe reads then lies in another library.
   std::optional<std::string> exportForwardedTo;
-  // The engine's and the core's own facts; none for a library that is not there at all.
-  std::optional<LibraryFacts> engineLibrary;
-  std::optional<LibraryFacts> coreLibrary;
+  LibraryFacts library;
+};
+
+// What the core library gives.
+struct CoreFacts {
+  // True when the core library is a valid image, so that info.txt has a STR_REF line.
+  bool inspected = false;
+  // The build path found in the core library's image.
+  std::optional<std::string> buildPath;
+  LibraryFacts library;
+};
+
+// Which of a client's facts a problem may have stopped: those of the engine, those of the
+// core, or neither (its folder, its other files, what the catalogue makes of it).
+enum class ProblemPlace { kEngine, kCore, kClient };
+
+struct Problem {
+  ProblemPlace place;
+  std::string text;  // one plain-language sentence, UTF-8
+};
+
+struct ClientFacts {
+  EngineFacts engine;
+  std::optional<CoreFacts> core;  // none when the client has no core library
   // The client's encrypted files by the number of their cipher ("Lineage2Ver413" counts
   // under 413): how many files of the system folder carry each.
   std::map<std::uint32_t, std::uint32_t> fileCiphers;
-  // Plain-language problems, in the order they were met; empty when every fact was read.
-  std::vector<std::string> problems;
+  // The problems, in the order they were met; empty when every fact was read.
+  std::vector<Problem> problems;
+
+  void AddProblem(ProblemPlace place, std::string text) {
+    problems.push_back(Problem{place, std::move(text)});
+  }
 };
 
 }  // namespace l2bi

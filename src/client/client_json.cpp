@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/client_identity.h"
+#include "client/client_answer.h"
+
 #include "report/build_date.h"
 #include "report/plain_text.h"
 
@@ -14,10 +15,6 @@ using Json = nlohmann::ordered_json;
 Json OptionalText(const std::optional<std::string>& bytes) {
   return bytes ? Json(Latin1ToUtf8(*bytes)) : Json(nullptr);
 }
-
-}  // namespace
-
-namespace {
 
 Json Strings(const std::vector<std::string>& texts) {
   Json array = Json::array();
@@ -36,8 +33,8 @@ Json ReleaseObject(const Release& release) {
   return object;
 }
 
-Json LibraryObject(const std::optional<LibraryFacts>& library, bool withHash) {
-  if (!library) return Json(nullptr);
+Json LibraryObject(const LibraryFacts* library, bool withHash) {
+  if (library == nullptr) return Json(nullptr);
   Json object;
   object["pdbPath"] = OptionalText(library->pdbPath);
   object["debugTimestamp"] = library->debugTimestamp ? Json(*library->debugTimestamp) : Json(nullptr);
@@ -53,60 +50,85 @@ Json LibraryObject(const std::optional<LibraryFacts>& library, bool withHash) {
 }
 
 // The nine members every line has had from the start, in their order.
-Json ClientObject(const ClientFiles& files, const ClientFacts& facts) {
+Json ClientObject(const ClientFiles& files, const ClientFacts& facts,
+                  const std::vector<Problem>& problems) {
+  const EngineFacts& engine = facts.engine;
   Json line;
   line["folder"] = files.folder;
   line["engine"] = files.engine;
   line["core"] = files.core ? Json(*files.core) : Json(nullptr);
-  line["protocolText"] = OptionalText(facts.protocolText);
-  line["protocolVersion"] = facts.protocolVersion ? Json(*facts.protocolVersion) : Json(nullptr);
-  line["buildTimestamp"] = facts.buildTimestamp ? Json(*facts.buildTimestamp) : Json(nullptr);
+  line["protocolText"] = OptionalText(engine.protocolText);
+  line["protocolVersion"] = engine.protocolVersion ? Json(*engine.protocolVersion) : Json(nullptr);
+  line["buildTimestamp"] = engine.buildTimestamp ? Json(*engine.buildTimestamp) : Json(nullptr);
   line["buildDate"] =
-      facts.buildTimestamp ? Json(FormatIsoDate(*facts.buildTimestamp)) : Json(nullptr);
-  line["buildPath"] = OptionalText(facts.buildPath);
+      engine.buildTimestamp ? Json(FormatIsoDate(*engine.buildTimestamp)) : Json(nullptr);
+  line["buildPath"] = OptionalText(facts.core ? facts.core->buildPath : std::nullopt);
   line["problems"] = Json::array();
-  for (const std::string& problem : facts.problems) line["problems"].push_back(problem);
+  for (const Problem& problem : problems) line["problems"].push_back(problem.text);
   return line;
 }
 
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+Json Window(const Release& release) {
+  if (!release.builtFrom && !release.builtTo) return Json(nullptr);
+  const auto day = [](const std::optional<std::uint32_t>& end) {
+    return end ? Json(FormatIsoDay(*end)) : Json(nullptr);
+  };
+  return Json::array({day(release.builtFrom), day(release.builtTo)});
+}
+
 }  // namespace
 
 std::string ReleaseJsonLine(const Release& release) {
   Json line = ReleaseObject(release);
+  // "built" has always been a closed window or null; "window" may be open at one end.
   line["built"] = release.builtFrom && release.builtTo
                       ? Json::array({FormatIsoDay(*release.builtFrom), FormatIsoDay(*release.builtTo)})
                       : Json(nullptr);
+  line["window"] = Window(release);
+  line["windowBasis"] = Json{{"from", release.fromBasis ? Json(*release.fromBasis) : Json(nullptr)},
+                             {"to", release.toBasis ? Json(*release.toBasis) : Json(nullptr)}};
+  line["disputes"] = Strings(release.disputes);
   line["sha256"] = Strings(release.sha256);
   line["origin"] = release.origin;
   return Dump(line);
 }
 
 std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts,
-                           const ClientIdentity& identity, bool withHashes) {
-  Json line = ClientObject(files, facts);
+                           const ClientAnswer& answer, bool withHashes) {
+  Json line = ClientObject(files, facts, answer.problems);
   Json releases = Json::array();
-  for (const ReleaseCandidate& candidate : identity.releases.candidates) {
+  for (const AnsweredRelease& candidate : answer.candidates) {
     Json release = ReleaseObject(*candidate.release);
     release["match"] = MatchKindName(candidate.match);
+    release["window"] = Window(*candidate.release);
+    release["reason"] = candidate.reason;
     releases.push_back(std::move(release));
   }
   line["releases"] = std::move(releases);
-  if (identity.folderClaim) {
-    line["folderClaim"] = Json{{"region", identity.folderClaim->region},
-                               {"protocol", identity.folderClaim->protocol},
-                               {"date", identity.folderClaim->date}};
+  Json ruledOut = Json::array();
+  for (const AnsweredRelease& release : answer.ruledOut) {
+    ruledOut.push_back(Json{{"line", release.release->line},
+                            {"name", release.release->name},
+                            {"reason", release.reason}});
+  }
+  line["ruledOut"] = std::move(ruledOut);
+  if (answer.folderClaim) {
+    line["folderClaim"] = Json{{"region", answer.folderClaim->region},
+                               {"protocol", answer.folderClaim->protocol},
+                               {"date", answer.folderClaim->date}};
   } else {
     line["folderClaim"] = nullptr;
   }
   Json ciphers = Json::object();
   for (const auto& [number, count] : facts.fileCiphers) ciphers[std::to_string(number)] = count;
   line["fileCiphers"] = std::move(ciphers);
-  line["libraries"] = Json{{"engine", LibraryObject(facts.engineLibrary, withHashes)},
-                           {"core", LibraryObject(facts.coreLibrary, withHashes)}};
+  line["libraries"] =
+      Json{{"engine", LibraryObject(&facts.engine.library, withHashes)},
+           {"core", LibraryObject(facts.core ? &facts.core->library : nullptr, withHashes)}};
+  line["verdict"] = VerdictName(answer.verdict);
   return Dump(line);
 }
-
 
 }  // namespace l2bi

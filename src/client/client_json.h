@@ -6,28 +6,32 @@
 #include <string>
 
 #include "catalogue/release.h"
+#include "client/client_answer.h"
 #include "client/client_facts.h"
-#include "client/client_identity.h"
 
 namespace l2bi {
 
 // {"folder","engine","core","protocolText","protocolVersion","buildTimestamp","buildDate",
-// "buildPath","problems"} in that order, with no line end. Texts read out of the game's
-// libraries have no known code page: each byte becomes the character of the same number,
-// so nothing is lost. Paths are taken as UTF-8; a byte sequence that is not is replaced
-// by U+FFFD rather than stopping the output. After these nine members come "releases" (the
-// candidates, best fit first, each with "line", "name", "regions", "protocols",
-// "confidence", "sources" and "match"), "folderClaim" ({"region","protocol","date"} or
-// null), "fileCiphers" (the number as a string to its count) and "libraries"
-// ({"engine","core"}, each null when the library is not there, else "pdbPath",
-// "debugTimestamp", "fileVersion", "productVersion", "productName" and, when `withHashes`,
-// "sha256").
+// "buildPath","problems"} in that order, with no line end; "problems" are the answer's, in its
+// order. Texts read out of the game's libraries have no known code page: each byte becomes
+// the character of the same number, so nothing is lost. Paths are taken as UTF-8; a byte
+// sequence that is not is replaced by U+FFFD rather than stopping the output. After these nine
+// members come "releases" (the candidates, best fit first, each with "line", "name",
+// "regions", "protocols", "confidence", "sources", "match", "window" (["YYYY-MM-DD" or null,
+// "YYYY-MM-DD" or null], or null for an entry without a window) and "reason"), "ruledOut"
+// (the releases of the same number that were ruled out, each {"line","name","reason"}),
+// "folderClaim" ({"region","protocol","date"} or null), "fileCiphers" (the number as a string
+// to its count), "libraries" ({"engine","core"}, the core null when there is none, else
+// "pdbPath", "debugTimestamp", "fileVersion", "productVersion", "productName" and, when
+// `withHashes`, "sha256") and "verdict" (VerdictName).
 std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts,
-                           const ClientIdentity& identity, bool withHashes);
+                           const ClientAnswer& answer, bool withHashes);
 
 // One catalogue entry as a line of JSON, for listing the catalogue in force: the members of
-// a candidate without "match", then "built" (["YYYY-MM-DD","YYYY-MM-DD"] or null), "sha256"
-// and "origin" ("built-in" or the file it came from).
+// a candidate without "match" and "reason", then "built" (["YYYY-MM-DD","YYYY-MM-DD"] for a
+// window closed at both ends, else null), "window" (as for a candidate), "windowBasis"
+// ({"from","to"}: the signs each computed end rests on, or null), "disputes", "sha256" and
+// "origin" ("built-in" or the file it came from).
 std::string ReleaseJsonLine(const Release& release);
 
 }  // namespace l2bi

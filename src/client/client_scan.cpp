@@ -17,50 +17,56 @@ namespace {
 
 // The protocol text and version, as the exe reads them from the loaded engine.
 void ReadProtocol(const ImageFileView& engine, const std::string& name, ClientFacts& facts) {
+  EngineFacts& read = facts.engine;
+  const auto problem = [&facts](std::string text) {
+    facts.AddProblem(ProblemPlace::kEngine, std::move(text));
+  };
   const ExportLookup lookup = FindExport(engine, engine.imageBase(), kPrepareLoadExport);
   switch (lookup.status) {
     case ExportStatus::kFound:
       break;
     case ExportStatus::kNotFound:
-      facts.problems.push_back(name + " has no " + kPrepareLoadName + " export");
+      problem(name + " has no " + kPrepareLoadName + " export");
       return;
     case ExportStatus::kForwarded:
-      facts.exportForwardedTo = lookup.detail;
-      facts.problems.push_back(name + " forwards its " + kPrepareLoadName + " export to " +
-                               lookup.detail + ": its code is in another library, so what " +
-                               "l2buildinfo.exe reads cannot be known from these files");
+      read.exportForwardedTo = lookup.detail;
+      problem(name + " forwards its " + kPrepareLoadName + " export to " + lookup.detail +
+              ": its code is in another library, so what l2buildinfo.exe reads cannot be "
+              "known from these files");
       return;
     case ExportStatus::kMalformed:
-      facts.problems.push_back(name + ": malformed export table: " + lookup.detail);
+      problem(name + ": malformed export table: " + lookup.detail);
       return;
   }
   const std::optional<std::uint32_t> code = ResolveJumpThunks(engine, lookup.address);
-  facts.protocolText = code ? FindProtocolString(engine, *code) : std::string();
-  if (facts.protocolText->empty()) {
-    facts.problems.push_back(
-        "protocol text not found in " + name +
-        ": its code may be packed or protected; l2buildinfo.exe, run in the client folder, "
-        "reads it after the client's own start-up code has run");
+  read.protocolText = code ? FindProtocolString(engine, *code) : std::string();
+  if (read.protocolText->empty()) {
+    problem("protocol text not found in " + name +
+            ": its code may be packed or protected; l2buildinfo.exe, run in the client "
+            "folder, reads it after the client's own start-up code has run");
     return;
   }
-  facts.protocolVersion = ReadProtocolVersion(*facts.protocolText);
-  if (!facts.protocolVersion) {
-    facts.problems.push_back("the protocol text holds no usable version number");
+  read.protocolVersion = ReadProtocolVersion(*read.protocolText);
+  if (!read.protocolVersion) {
+    problem("the protocol text holds no usable version number");
   }
 }
 
 void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFacts& facts) {
+  CoreFacts& read = *facts.core;
   ImageRange range{0, 0};
   // The headers were checked when the view was laid out: only an image base of 0 is left.
   if (!GetImageRange(core, core.imageBase(), &range)) {
-    facts.problems.push_back(name +
-                             ": an ImageBase of 0 cannot be searched without loading the library");
+    facts.AddProblem(ProblemPlace::kCore,
+                     name + ": an ImageBase of 0 cannot be searched without loading the library");
     return;
   }
-  facts.coreInspected = true;
+  read.inspected = true;
   const std::optional<std::uint32_t> path = FindSourcePathReference(core, range);
-  if (path) facts.buildPath = ReadCString(core, *path);
-  if (!facts.buildPath) facts.problems.push_back("no build path (\\UnTemplate.h) in " + name);
+  if (path) read.buildPath = ReadCString(core, *path);
+  if (!read.buildPath) {
+    facts.AddProblem(ProblemPlace::kCore, "no build path (\\UnTemplate.h) in " + name);
+  }
 }
 
 // The library's debug record and version strings, where its headers name them.
@@ -84,67 +90,56 @@ LibraryFacts ReadLibraryFacts(const ImageFileView& view) {
   return library;
 }
 
-std::optional<ImageFileView> Parse(const LibrarySource& library, ClientFacts& facts) {
+std::optional<ImageFileView> Parse(const LibrarySource& library, ProblemPlace place,
+                                   ClientFacts& facts) {
   if (library.bytes == nullptr) {
-    facts.problems.push_back(library.name + " " + library.openError);
+    facts.AddProblem(place, library.name + " " + library.openError);
     return std::nullopt;
   }
   ImageFileError error{};
   std::optional<ImageFileView> view = ImageFileView::Parse(*library.bytes, &error);
   if (!view) {
-    facts.problems.push_back(library.name + (error.kind == ImageFileErrorKind::kCannotRead ? " " : ": ") +
-                             error.message);
+    facts.AddProblem(place, library.name +
+                                (error.kind == ImageFileErrorKind::kCannotRead ? " " : ": ") +
+                                error.message);
   }
   return view;
 }
 
-// When a library's bytes failed or changed while its facts were read, those facts (and the
-// problems met on the way, which may be the failure's echoes) give way to the failure.
-void KeepOnlyIfRead(const LibrarySource& library, std::size_t problemsBefore, ClientFacts& facts,
-                    bool engine) {
-  if (library.bytes == nullptr) return;
-  const std::string failure = library.bytes->failure();
-  if (failure.empty()) return;
+// True when the library's bytes were read whole and unchanged. When its source failed or
+// changed while its facts were read, those facts and the problems met on the way (which may
+// be the failure's echoes) give way to the failure, and the caller drops the facts.
+bool ReadWhole(const LibrarySource& library, std::size_t problemsBefore, ProblemPlace place,
+               ClientFacts& facts) {
+  if (library.bytes == nullptr) return true;
+  std::string failure = library.bytes->failure();
+  if (failure.empty()) return true;
   facts.problems.resize(problemsBefore);
-  facts.problems.push_back(library.name + " " + failure);
-  if (engine) {
-    facts.protocolText.reset();
-    facts.protocolVersion.reset();
-    facts.buildTimestamp.reset();
-    facts.exportForwardedTo.reset();
-    facts.engineLibrary = LibraryFacts();
-  } else {
-    facts.coreInspected = false;
-    facts.buildPath.reset();
-    facts.coreLibrary = LibraryFacts();
-  }
+  facts.AddProblem(place, library.name + " " + failure);
+  return false;
 }
 
 }  // namespace
 
 ClientFacts ScanClient(const LibrarySource& engine, const LibrarySource* core) {
   ClientFacts facts;
-  facts.engineLibrary = LibraryFacts();
-  if (const std::optional<ImageFileView> view = Parse(engine, facts)) {
-    facts.buildTimestamp = view->timestamp();
+  if (const std::optional<ImageFileView> view = Parse(engine, ProblemPlace::kEngine, facts)) {
+    facts.engine.buildTimestamp = view->timestamp();
     ReadProtocol(*view, engine.name, facts);
-    facts.engineLibrary = ReadLibraryFacts(*view);
+    facts.engine.library = ReadLibraryFacts(*view);
   }
-  KeepOnlyIfRead(engine, 0, facts, true);
+  if (!ReadWhole(engine, 0, ProblemPlace::kEngine, facts)) facts.engine = EngineFacts();
 
-  if (core == nullptr) {
-    facts.problems.push_back("no Core.dll beside " + engine.name);
-    return facts;
-  }
+  if (core == nullptr) return facts;
   // The problems met so far stay whatever becomes of the core's facts; nothing else is kept
   // aside, so that no text is held twice.
   const std::size_t problemsBeforeCore = facts.problems.size();
-  facts.coreLibrary = LibraryFacts();
-  if (const std::optional<ImageFileView> view = Parse(*core, facts)) {
+  facts.core = CoreFacts();
+  if (const std::optional<ImageFileView> view = Parse(*core, ProblemPlace::kCore, facts)) {
     ReadBuildPath(*view, core->name, facts);
-    facts.coreLibrary = ReadLibraryFacts(*view);
+    facts.core->library = ReadLibraryFacts(*view);
   }
-  KeepOnlyIfRead(*core, problemsBeforeCore, facts, false);
+  if (!ReadWhole(*core, problemsBeforeCore, ProblemPlace::kCore, facts)) facts.core = CoreFacts();
   return facts;
 }
 

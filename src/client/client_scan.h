@@ -17,7 +17,8 @@ struct LibrarySource {
   std::string openError;  // "cannot be opened: …", "is not a regular file"; set when bytes is null
 };
 
-// Scans a client whose engine library is `engine`; `core` is null when there is none. A
+// Scans a client whose engine library is `engine`; `core` is null when there is none (the
+// facts then have no core part; the answer says what that means for the client). A
 // library whose source fails or changes while it is read gives no facts at all, only that
 // problem ("Core.dll changed while it was read"): nothing half-read is reported.
 ClientFacts ScanClient(const LibrarySource& engine, const LibrarySource* core);

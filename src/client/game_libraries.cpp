@@ -13,12 +13,12 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+}  // namespace
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 bool IsLibraryName(const std::string& entry, const char* name) {
   const std::size_t length = std::strlen(name);
@@ -43,8 +43,8 @@ DroppedClient ChooseDroppedClient(const std::vector<std::string>& paths) {
   std::map<std::string, Folder> folders;
   for (const std::string& path : paths) {
     Folder& folder = folders[FolderOf(path)];
-    folder.engine.Offer(NameOf(path), kEngineFileName);
-    folder.core.Offer(NameOf(path), kCoreFileName);
+    folder.engine.Offer(FileNameOf(path), kEngineFileName);
+    folder.core.Offer(FileNameOf(path), kCoreFileName);
   }
   std::vector<std::string> engineFolders;
   for (const auto& [name, folder] : folders) {
@@ -72,7 +72,7 @@ DroppedClient ChooseDroppedClient(const std::vector<std::string>& paths) {
   const Folder& chosen = folders[client.folder];
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (FolderOf(paths[i]) != client.folder) continue;
-    const std::string name = NameOf(paths[i]);
+    const std::string name = FileNameOf(paths[i]);
     if (!client.engine && name == chosen.engine.chosen) client.engine = i;
     if (!client.core && !chosen.core.chosen.empty() && name == chosen.core.chosen) client.core = i;
   }

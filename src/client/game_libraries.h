@@ -24,6 +24,10 @@ constexpr char kPrepareLoadExport[] = "?PrepareLoad@FL2ReplayManager@@AAEHXZ";
 // The same, as people read it.
 constexpr char kPrepareLoadName[] = "FL2ReplayManager::PrepareLoad";
 
+// The last name of `path`: what follows its last '/' or '\\' (Windows writes either), or
+// the whole path when it has neither.
+std::string FileNameOf(const std::string& path);
+
 // True when `entry` is `name` in some mix of ASCII case.
 bool IsLibraryName(const std::string& entry, const char* name);
 

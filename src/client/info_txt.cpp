@@ -7,11 +7,12 @@ namespace l2bi {
 
 std::optional<std::string> InfoTxtBytes(const ClientFacts& facts) {
   // The exe writes no report when it stops before reading the text.
-  if (!facts.protocolText || !facts.buildTimestamp) return std::nullopt;
-  const std::uint32_t timestamp = *facts.buildTimestamp;
+  const EngineFacts& engine = facts.engine;
+  if (!engine.protocolText || !engine.buildTimestamp) return std::nullopt;
+  const std::uint32_t timestamp = *engine.buildTimestamp;
   std::string bytes =
-      BuildLinesText(facts.protocolVersion.value_or(0), timestamp, FormatBuildDate(timestamp));
-  if (facts.coreInspected) bytes += SourcePathLineText(facts.buildPath);
+      BuildLinesText(engine.protocolVersion.value_or(0), timestamp, FormatBuildDate(timestamp));
+  if (facts.core && facts.core->inspected) bytes += SourcePathLineText(facts.core->buildPath);
   return bytes;
 }
 

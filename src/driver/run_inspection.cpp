@@ -25,10 +25,12 @@ void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepar
 
   // The text is copied out of the engine library before anything is done with it.
   const std::optional<std::uint32_t> code = ResolveJumpThunks(memory, prepareLoad);
-  facts.protocolText = code ? FindProtocolString(memory, *code) : std::string();
-  platform.ShowConsoleTitle(*facts.protocolText);
-  const std::uint32_t version = ParseProtocolVersion(*facts.protocolText, platform.StandardOutput());
-  if (version != 0) facts.protocolVersion = version;
+  EngineFacts& engineFacts = facts.engine;
+  engineFacts.protocolText = code ? FindProtocolString(memory, *code) : std::string();
+  platform.ShowConsoleTitle(*engineFacts.protocolText);
+  const std::uint32_t version =
+      ParseProtocolVersion(*engineFacts.protocolText, platform.StandardOutput());
+  if (version != 0) engineFacts.protocolVersion = version;
 
   // Never released: the build path is read out of its image right up to the end.
   const std::uint32_t core = platform.LoadGameLibrary(kCoreLibraryName);
@@ -39,14 +41,15 @@ void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepar
   const std::optional<std::uint32_t> listHead =
       FindModuleListHead(memory, platform.ThreadEnvironmentBlock());
   if (listHead) FindModuleRecord(memory, *listHead, engine, engineRecord);
-  facts.buildTimestamp = engineRecord.timestamp;
+  engineFacts.buildTimestamp = engineRecord.timestamp;
 
   ImageRange coreRange{0, 0};
   if (GetImageRange(memory, core, &coreRange)) {
-    facts.coreInspected = true;
+    CoreFacts& coreFacts = facts.core.emplace();
+    coreFacts.inspected = true;
     const std::optional<std::uint32_t> path = FindSourcePathReference(memory, coreRange);
     // A path that ends where the image stops being readable is written empty.
-    if (path) facts.buildPath = ReadCString(memory, *path).value_or(std::string());
+    if (path) coreFacts.buildPath = ReadCString(memory, *path).value_or(std::string());
   }
 
   // Every byte comes from the one function that also answers for the scanner and the page.

@@ -8,20 +8,25 @@
 namespace l2bi {
 namespace {
 
-// Appends the entries of the file at `path` to `releases`. `missingIsError`: a file the
-// user named must be there; the user's own file, which most people never make, need not.
-bool AddFile(const std::string& path, bool missingIsError, std::vector<Release>* releases,
-             std::string* error) {
+// Appends the entries of the file at `path` to `releases`. `warning` is null for a file the
+// user named, which must be there and be read; for the default place, which most people never
+// use, a missing file is nothing and one that cannot be read is only said in `warning`.
+bool AddFile(const std::string& path, std::vector<Release>* releases, std::string* error,
+             std::string* warning) {
   std::string text;
   std::string reason;
   switch (ReadWholeFile(path, kMaxCatalogueFileSize, &text, &reason)) {
     case WholeFile::kRead:
       return ParseCatalogue(text, path, releases, error);
     case WholeFile::kMissing:
-      if (!missingIsError) return true;
+      if (warning != nullptr) return true;
       *error = path + ": cannot be read: no such file";
       return false;
     case WholeFile::kFailed:
+      if (warning != nullptr) {
+        *warning = path + ": " + reason + "; going on without this catalogue";
+        return true;
+      }
       *error = path + ": " + reason;
       return false;
   }
@@ -38,11 +43,11 @@ std::optional<std::string> UserCatalogueFile() {
 
 bool LoadCatalogue(const std::optional<std::string>& userFile,
                    const std::vector<std::string>& files, std::vector<Release>* catalogue,
-                   std::string* error) {
+                   std::string* error, std::string* warning) {
   std::vector<Release> releases = BuiltInReleases();
-  if (userFile && !AddFile(*userFile, false, &releases, error)) return false;
+  if (userFile && !AddFile(*userFile, &releases, error, warning)) return false;
   for (const std::string& file : files) {
-    if (!AddFile(file, true, &releases, error)) return false;
+    if (!AddFile(file, &releases, error, nullptr)) return false;
   }
   *catalogue = std::move(releases);
   return true;

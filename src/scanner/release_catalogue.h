@@ -21,12 +21,14 @@ std::optional<std::string> UserCatalogueFile();
 
 // The catalogue in force: BuiltInReleases(), then the entries of `userFile` when it is given
 // and a file by that name exists, then those of each of `files` in order, each entry with
-// the path it came from as its origin. False when a file holds an error, or cannot be read
-// (a missing `files` entry included; a missing `userFile` is no error): `error` is then one
-// line for standard error, "FILE:LINE: what is wrong" or "FILE: cannot be read: reason",
-// and `catalogue` is left as it was.
+// the path it came from as its origin. False when a file holds an error, or one of `files`
+// cannot be read (a missing one included): `error` is then one line for standard error,
+// "FILE:LINE: what is wrong" or "FILE: cannot be read: reason", and `catalogue` is left as
+// it was. `userFile` is a place the user never named: when it exists but cannot be read (a
+// folder on the way this user may not enter, say), `warning` says so in one line and the
+// catalogue goes on without it.
 bool LoadCatalogue(const std::optional<std::string>& userFile,
                    const std::vector<std::string>& files, std::vector<Release>* catalogue,
-                   std::string* error);
+                   std::string* error, std::string* warning);
 
 }  // namespace l2bi

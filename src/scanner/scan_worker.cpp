@@ -10,32 +10,39 @@
 namespace l2bi {
 namespace {
 
-std::string FileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 LibrarySource Open(const std::string& path, LibraryFile& file) {
   LibrarySource library;
-  library.name = FileName(path);
+  library.name = FileNameOf(path);
   if (file.Open(path, &library.openError)) library.bytes = &file;
   return library;
 }
 
-// The SHA-256 of a library whose facts were read; a file that failed or changed gives none.
-void Hash(LibraryFile& file, std::optional<LibraryFacts>& library) {
-  if (!library || file.size() == 0 || !file.failure().empty()) return;
+// The SHA-256 of a library whose facts were read. A file that failed or changed gives none,
+// and says why among the client's problems.
+void Hash(LibraryFile& file, const std::string& name, ProblemPlace place, LibraryFacts& library,
+          ClientFacts& facts) {
+  // An empty file has no bytes to name; one that failed, the scan has spoken of already.
+  if (file.size() == 0 || !file.failure().empty()) return;
   Sha256 hasher;
   const auto add = [&hasher](const std::uint8_t* bytes, std::size_t size) {
     hasher.Update(bytes, size);
   };
-  if (!file.ReadWhole(add)) return;
   Sha256Digest digest{};
-  if (hasher.Finish(&digest)) library->sha256 = HexBytes(digest.data(), digest.size());
+  if (!file.ReadWhole(add)) {
+    const std::string reason = file.failure();
+    facts.AddProblem(place, name + ": its SHA-256 could not be taken: " +
+                                (reason.empty() ? std::string("it could not be read") : reason));
+    return;
+  }
+  if (!hasher.Finish(&digest)) {
+    facts.AddProblem(place, name + ": its SHA-256 could not be taken: the system's hash failed");
+    return;
+  }
+  library.sha256 = HexBytes(digest.data(), digest.size());
 }
 
 // The cipher marks at the heads of the files in the client's folder and, for a client's
-// root folder, in its system folder.
+// root folder, in its system folder; what cannot be read there is a problem of the client.
 void CountFileCiphers(const std::string& folder, ClientFacts& facts) {
   const auto count = [&facts](const std::uint8_t* head, std::size_t size) {
     if (const std::optional<std::uint32_t> number = FileCipherNumber(head, size)) {
@@ -43,11 +50,15 @@ void CountFileCiphers(const std::string& folder, ClientFacts& facts) {
     }
   };
   std::vector<std::string> subfolders;
-  ForEachFileHead(folder, kFileCipherHeaderSize, count, &subfolders);
+  std::vector<std::string> problems;
+  ForEachFileHead(folder, kFileCipherHeaderSize, count, &subfolders, &problems);
   for (const std::string& name : subfolders) {
     if (IsSystemFolderName(name)) {
-      ForEachFileHead(folder + "/" + name, kFileCipherHeaderSize, count, nullptr);
+      ForEachFileHead(folder + "/" + name, kFileCipherHeaderSize, count, nullptr, &problems);
     }
+  }
+  for (std::string& problem : problems) {
+    facts.AddProblem(ProblemPlace::kClient, "file cipher: " + std::move(problem));
   }
 }
 
@@ -59,11 +70,15 @@ ClientFacts ScanWorker::Scan(const ClientFiles& files) {
   if (files.core) {
     const LibrarySource core = Open(*files.core, core_);
     facts = ScanClient(engine, &core);
-    if (hash_ && core.bytes != nullptr) Hash(core_, facts.coreLibrary);
+    if (hash_ && core.bytes != nullptr && facts.core) {
+      Hash(core_, core.name, ProblemPlace::kCore, facts.core->library, facts);
+    }
   } else {
     facts = ScanClient(engine, nullptr);
   }
-  if (hash_ && engine.bytes != nullptr) Hash(engine_, facts.engineLibrary);
+  if (hash_ && engine.bytes != nullptr) {
+    Hash(engine_, engine.name, ProblemPlace::kEngine, facts.engine.library, facts);
+  }
   engine_.Close();
   core_.Close();
   CountFileCiphers(files.folder, facts);

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/built_in_releases.h"
 #include "catalogue/release.h"
+#include "client/client_answer.h"
 #include "client/client_facts.h"
-#include "client/client_identity.h"
 #include "client/client_json.h"
+#include "client/draft_entry.h"
+#include "client/game_libraries.h"
 #include "client/info_txt.h"
 #include "platform/scan_system.h"
 #include "platform/threads.h"
@@ -24,7 +27,7 @@
 #include "scanner/release_catalogue.h"
 #include "scanner/report_file.h"
 #include "scanner/scan_worker.h"
-#include "scanner/terminal_text.h"
+#include "report/plain_text.h"
 
 #ifndef L2BI_VERSION
 #error "L2BI_VERSION is set by the build"
@@ -50,6 +53,8 @@ struct Options {
   std::optional<std::string> infoTxt;
   unsigned jobs = 1;
   bool hash = false;
+  bool sources = false;
+  bool draftEntry = false;
   std::vector<std::string> catalogues;
   bool listReleases = false;
 };
@@ -103,6 +108,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
                    "Also the SHA-256 of both libraries, which an entry of the\n"
                    "catalogue may name exactly (reads every byte of them).")
           ->option_text(" ");
+  app.add_flag("-v,--sources", options.sources,
+               "With each candidate release, the sources its entry names.")
+      ->option_text(" ");
+  CLI::Option* draftEntry =
+      app.add_flag("--draft-entry", options.draftEntry,
+                   "For each client no SHA-256 names, a catalogue entry with\n"
+                   "every fact read, to fill in and add (implies --hash).")
+          ->option_text(" ")
+          ->excludes(json)
+          ->excludes(infoTxt);
   app.add_option("--catalogue", options.catalogues,
                  "Releases of your own in a TOML file, in force after the\n"
                  "built-in ones and those of your own file\n" +
@@ -117,8 +132,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
       ->option_text(" ")
       ->excludes(paths)
       ->excludes(infoTxt)
-      ->excludes(hash);
-  app.set_version_flag("--version", std::string(kProgram) + " " + L2BI_VERSION);
+      ->excludes(hash)
+      ->excludes(draftEntry);
+  app.set_version_flag("-V,--version", std::string(kProgram) + " " + L2BI_VERSION +
+                                           "\nbuilt-in catalogue: " +
+                                           std::to_string(BuiltInReleases().size()) +
+                                           " releases, " + BuiltInCatalogueDate());
   app.footer(
       "Exit codes: 0 every client read, each with a protocol version; 1 a client has a\n"
       "problem (all are still reported); 2 bad usage, a catalogue that cannot be used, or a\n"
@@ -150,6 +169,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
     *exitCode = kExitUsage;
     return std::nullopt;
   }
+  // The entry names the engine by its digest.
+  if (options.draftEntry) options.hash = true;
   if (options.infoTxt && options.infoTxt->empty()) {
     Error("--info-txt: needs a file name, or - for standard output (see --help)");
     *exitCode = kExitUsage;
@@ -160,26 +181,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
 
 struct Client {
   ClientFiles files;
-  std::vector<std::string> searchProblems;  // added to the scan's own problems
+  std::vector<std::string> searchProblems;  // beside what the scan of its files finds
   ClientFacts facts;
-  ClientIdentity identity;
+  ClientAnswer answer;
 };
-
-bool FullyRead(const ClientFacts& facts) {
-  return facts.problems.empty() && facts.protocolVersion.has_value();
-}
 
 // --info-txt: the report's bytes to the file or standard output, problems on standard error.
 int WriteInfoTxt(const Client& client, const std::string& target) {
-  const int exitCode = FullyRead(client.facts) ? kExitRead : kExitProblem;
-  for (const std::string& problem : client.facts.problems) {
-    Error(client.files.folder + ": " + problem);
+  const int exitCode = client.answer.complete ? kExitRead : kExitProblem;
+  for (const Problem& problem : client.answer.problems) {
+    Error(client.files.folder + ": " + problem.text);
   }
   const std::optional<std::string> bytes = InfoTxtBytes(client.facts);
   if (!bytes) {
     // A forwarded export: the exe would go on, into code these files do not hold.
     Error(client.files.engine +
-          (client.facts.exportForwardedTo
+          (client.facts.engine.exportForwardedTo
                ? ": no info.txt: what l2buildinfo.exe writes for this engine cannot be known "
                  "from these files"
                : ": no info.txt: l2buildinfo.exe writes none for this engine"));
@@ -205,8 +222,20 @@ int WriteInfoTxt(const Client& client, const std::string& target) {
 // output cannot take it.
 int ListReleases(const std::vector<Release>& catalogue, bool json) {
   std::string text;
-  for (const Release& release : catalogue) {
-    text += json ? ReleaseJsonLine(release) + "\n" : HumanReleaseLine(release);
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    const Release& release = catalogue[i];
+    if (json) {
+      text += ReleaseJsonLine(release) + "\n";
+      continue;
+    }
+    // Each file's entries under a line that names the file.
+    if (i == 0 || catalogue[i - 1].origin != release.origin) {
+      std::size_t count = 0;
+      while (i + count < catalogue.size() && catalogue[i + count].origin == release.origin) ++count;
+      text += (i == 0 ? "" : "\n") +
+              HumanCatalogueHeading(release.origin, count, BuiltInCatalogueDate());
+    }
+    text += HumanReleaseLine(release);
   }
   std::string reason;
   if (!WriteStandardOutput(text, &reason)) {
@@ -251,23 +280,45 @@ class ScanWorkers {
   ScanWorkers(unsigned count, bool hash) {
     for (unsigned w = 0; w < count; ++w) workers_.emplace_back(hash);
   }
-  // The client's facts, its search's problems among them, and what the catalogue makes of
-  // them.
-  void Scan(Client& client, unsigned worker, const std::vector<Release>& catalogue) {
+  // The client's facts and its answer.
+  void Scan(Client& client, unsigned worker, const std::vector<Release>& catalogue,
+            const AnswerSetting& setting) {
     client.facts = workers_[worker].Scan(client.files);
     // With the absolute path, every parent's name is seen, whatever PATH was given as.
-    client.identity = IdentifyClient(catalogue, AbsolutePath(client.files.folder), client.facts);
-    for (std::string& problem : client.searchProblems) {
-      client.facts.problems.push_back(std::move(problem));
-    }
+    const ClientPlace place{client.files.folder, FileNameOf(client.files.engine),
+                            AbsolutePath(client.files.folder), std::move(client.searchProblems)};
+    client.answer = AnswerClient(client.facts, catalogue, place, setting);
   }
 
  private:
   std::deque<ScanWorker> workers_;
 };
 
+AnswerSetting SettingFor(const Options& options, const std::optional<std::string>& userCatalogue) {
+  AnswerSetting setting;
+  setting.front = AnswerFront::kScanner;
+  setting.userCatalogueFile = userCatalogue;
+  setting.hashesAsked = options.hash;
+  return setting;
+}
+
+// --draft-entry: the entry of a client whose release no digest settles, or a comment that
+// names the release its digest settles; the client's problems go to standard error.
+std::string DraftText(const Client& client) {
+  for (const Problem& problem : client.answer.problems) {
+    Error(client.files.folder + ": " + problem.text);
+  }
+  const ClientAnswer& answer = client.answer;
+  if (answer.settled && answer.verdict == MatchVerdict::kExact) {
+    return "# " + ShownText(client.files.folder, TextSource::kSystem) +
+           ": its engine's SHA-256 is already listed for " + answer.heading + "\n";
+  }
+  return DraftEntry(client.facts, answer, client.files.folder);
+}
+
 // --info-txt: every PATH searched first, since the report is for exactly one client.
-int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue, int exitCode) {
+int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue,
+               const AnswerSetting& setting, int exitCode) {
   std::vector<Client> clients;
   for (const std::string& path : options.paths) {
     ClientSearch search = FindClients(path);
@@ -295,7 +346,7 @@ int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue, in
       return kExitUsage;
     }
   }
-  ScanWorkers(1, options.hash).Scan(clients[0], 0, catalogue);
+  ScanWorkers(1, options.hash).Scan(clients[0], 0, catalogue, setting);
   return std::max(exitCode, WriteInfoTxt(clients[0], target));
 }
 
@@ -310,7 +361,8 @@ struct ListedItem {
 // every one before it is. The search goes on while the clients it found are scanned, so
 // the first results of a large archive appear before its last folder is listed. The first
 // result that cannot be written ends the run: nobody would see the rest.
-int RunListing(const Options& options, const std::vector<Release>& catalogue, int exitCode) {
+int RunListing(const Options& options, const std::vector<Release>& catalogue,
+               const AnswerSetting& setting, int exitCode) {
   ProgressLine progress(StandardErrorIsTerminal());
   ScanWorkers workers(options.jobs, options.hash);
   std::vector<ListedItem> slots(kAhead);  // item i in slot i % kAhead
@@ -349,7 +401,7 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue, in
     }
   };
   const auto scan = [&](std::size_t i, unsigned worker) {
-    workers.Scan(*slots[i % kAhead].client, worker, catalogue);
+    workers.Scan(*slots[i % kAhead].client, worker, catalogue, setting);
     progress.Count();
   };
   bool anyResult = false;
@@ -363,12 +415,16 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue, in
       return true;
     }
     const Client& client = *item.client;
-    if (!FullyRead(client.facts)) exitCode = std::max(exitCode, kExitProblem);
-    const std::string text =
-        options.json
-            ? ClientJsonLine(client.files, client.facts, client.identity, options.hash) + "\n"
-            : (anyResult ? "\n" : "") +
-                  HumanBlock(client.files, client.facts, client.identity, options.hash);
+    if (!client.answer.complete) exitCode = std::max(exitCode, kExitProblem);
+    std::string text;
+    if (options.json) {
+      text = ClientJsonLine(client.files, client.facts, client.answer, options.hash) + "\n";
+    } else if (options.draftEntry) {
+      text = (anyResult ? "\n" : "") + DraftText(client);
+    } else {
+      text = (anyResult ? "\n" : "") +
+             HumanBlock(client.files.folder, client.answer, options.sources);
+    }
     anyResult = true;
     return WriteStandardOutput(text, &outputError);
   };
@@ -394,13 +450,17 @@ int RunScanner(const std::vector<std::string>& arguments) {
   // mend, and a scan against part of it would name releases it should not.
   std::vector<Release> catalogue;
   std::string catalogueError;
-  if (!LoadCatalogue(userCatalogue, options->catalogues, &catalogue, &catalogueError)) {
+  std::string catalogueWarning;
+  if (!LoadCatalogue(userCatalogue, options->catalogues, &catalogue, &catalogueError,
+                     &catalogueWarning)) {
     Error(catalogueError);
     return kExitUsage;
   }
+  if (!catalogueWarning.empty()) Error(catalogueWarning);
   if (options->listReleases) return ListReleases(catalogue, options->json);
-  if (options->infoTxt) return RunInfoTxt(*options, catalogue, exitCode);
-  return RunListing(*options, catalogue, exitCode);
+  const AnswerSetting setting = SettingFor(*options, userCatalogue);
+  if (options->infoTxt) return RunInfoTxt(*options, catalogue, setting, exitCode);
+  return RunListing(*options, catalogue, setting, exitCode);
 }
 
 }  // namespace l2bi

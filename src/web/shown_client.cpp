@@ -2,127 +2,92 @@
 
 #include <nlohmann/json.hpp>
 
-#include <utility>
-#include <vector>
-
-#include "catalogue/folder_claim.h"
-#include "catalogue/release_match.h"
-#include "client/client_json.h"
-#include "report/build_date.h"
+#include "report/plain_text.h"
 
 namespace l2bi {
 namespace {
 
 using Json = nlohmann::ordered_json;  // the JSON line's type: one copy of its code in the page
 
-// Library texts have no known code page: the JSON line makes each byte one character.
-CutText CutLatin1(const std::string& text, std::size_t limit) {
-  CutText cut;
-  cut.characters = text.size();
-  cut.cut = text.size() > limit;
-  cut.start = cut.cut ? text.substr(0, limit) : text;
-  return cut;
+std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// A text the page shows: controls written as \xHH, long ones cut.
+Json Text(const std::string& text, std::size_t limit = kShownCharacters) {
+  CutText cut = CutUtf8(ShownText(text, TextSource::kSystem), limit);
+  Json shown{{"text", std::move(cut.start)}};
+  if (cut.cut) shown["characters"] = cut.characters;
+  return shown;
 }
 
-// Cuts texts for the shown facts and notes, under the member's name, the full length of
-// each one that was cut.
-class Cutter {
- public:
-  std::string Utf8(const std::string& text, const char* member) {
-    return Keep(CutUtf8(text, kShownCharacters), member);
+const char* StateName(FactState state) {
+  switch (state) {
+    case FactState::kRead:
+      return "read";
+    case FactState::kMissing:
+      return "missing";
+    case FactState::kPending:
+      return "pending";
   }
-  std::string Latin1(const std::string& text, const char* member) {
-    return Keep(CutLatin1(text, kShownCharacters), member);
-  }
-  // A library's texts, their counts under "libraries" and the library's name.
-  LibraryFacts Library(const LibraryFacts& library, const char* name) {
-    LibraryFacts shown;
-    const auto keep = [&](CutText cut, const char* member) {
-      if (cut.cut) counts_["libraries"][name][member] = cut.characters;
-      return std::move(cut.start);
-    };
-    if (library.pdbPath) shown.pdbPath = keep(CutLatin1(*library.pdbPath, kShownCharacters), "pdbPath");
-    shown.debugTimestamp = library.debugTimestamp;
-    if (library.fileVersion) {
-      shown.fileVersion = keep(CutUtf8(*library.fileVersion, kShownCharacters), "fileVersion");
-    }
-    if (library.productVersion) {
-      shown.productVersion = keep(CutUtf8(*library.productVersion, kShownCharacters), "productVersion");
-    }
-    if (library.productName) {
-      shown.productName = keep(CutUtf8(*library.productName, kShownCharacters), "productName");
-    }
-    shown.sha256 = library.sha256;
-    return shown;
-  }
-  std::string JsonLine(const std::string& line) {
-    return Keep(CutUtf8(line, kShownJsonLineCharacters), "jsonLine");
-  }
-  // Each problem, with the counts of the cut ones in an array beside them.
-  std::vector<std::string> Problems(const std::vector<std::string>& problems) {
-    std::vector<std::string> shown;
-    Json counts = Json::array();
-    bool anyCut = false;
-    for (const std::string& problem : problems) {
-      CutText cut = CutUtf8(problem, kShownCharacters);
-      counts.push_back(cut.cut ? Json(cut.characters) : Json(nullptr));
-      anyCut = anyCut || cut.cut;
-      shown.push_back(std::move(cut.start));
-    }
-    if (anyCut) counts_["problems"] = std::move(counts);
-    return shown;
-  }
-  const Json& counts() const { return counts_; }
-
- private:
-  std::string Keep(CutText cut, const char* member) {
-    if (cut.cut) counts_[member] = cut.characters;
-    return std::move(cut.start);
-  }
-
-  Json counts_ = Json::object();
-};
-
-const char* VerdictName(MatchVerdict verdict) {
-  switch (verdict) {
-    case MatchVerdict::kNoVersion:
-      return "noVersion";
-    case MatchVerdict::kUnknownNumber:
-      return "unknownNumber";
-    case MatchVerdict::kExact:
-      return "exact";
-    case MatchVerdict::kOne:
-      return "one";
-    case MatchVerdict::kAmbiguous:
-      return "ambiguous";
-    case MatchVerdict::kDateFitsNone:
-      return "dateFitsNone";
-  }
-  return "noVersion";
+  return "read";
 }
 
-// The claim as the folder's name wrote it, and what the files say to it; a disagreement is
-// one of the problems already, so it is only pointed at.
-Json FolderClaimSentence(const std::optional<FolderClaim>& claim, const ClientFacts& facts) {
-  if (!claim) return Json(nullptr);
-  std::string day;
-  for (const char c : claim->date) {
-    if (c != '-') day += c;
+Json ReleaseObject(const ClientAnswer& answer) {
+  Json candidates = Json::array();
+  for (const AnsweredRelease& candidate : answer.candidates) {
+    Json sources = Json::array();
+    for (const std::string& source : candidate.release->sources) {
+      const std::string address = SourceAddress(source);
+      sources.push_back(Json{{"text", ShownText(source, TextSource::kSystem)},
+                             {"address", address.empty() ? Json(nullptr) : Json(address)}});
+    }
+    candidates.push_back(Json{{"title", candidate.title},
+                              {"reason", candidate.reason},
+                              {"sources", std::move(sources)}});
   }
-  std::string sentence = claim->region + "-P" + std::to_string(claim->protocol) + "-D" + day;
-  if (CompareFolderClaim(*claim, facts.protocolVersion, facts.buildTimestamp)) {
-    sentence += ": the files disagree (see the problems)";
-  } else if (facts.protocolVersion) {
-    sentence += ": agrees with the files";
-  } else {
-    sentence += ": the files give no protocol version to compare";
+  Json ruledOut = Json::array();
+  for (const AnsweredRelease& release : answer.ruledOut) {
+    ruledOut.push_back(Json{{"name", release.name}, {"reason", release.reason}});
   }
-  return Json(sentence);
+  return Json{{"settled", answer.settled},
+              {"verdict", VerdictName(answer.verdict)},
+              {"heading", answer.heading},
+              {"sentence", answer.sentence},
+              {"candidates", std::move(candidates)},
+              {"ruledOut", std::move(ruledOut)}};
 }
 
-Json DebugDate(const std::optional<LibraryFacts>& library) {
-  return library && library->debugTimestamp ? Json(FormatIsoDate(*library->debugTimestamp))
-                                            : Json(nullptr);
+Json Facts(const ClientAnswer& answer) {
+  Json facts = Json::array();
+  for (const FactLine& fact : answer.facts) {
+    facts.push_back(Json{{"key", fact.key},
+                         {"label", fact.label},
+                         {"text", Text(fact.text)},
+                         {"state", StateName(fact.state)},
+                         {"cause", fact.cause ? Text(*fact.cause) : Json(nullptr)}});
+  }
+  return facts;
+}
+
+// What a screen reader says when the answer arrives: the release and the protocol.
+std::string Announcement(const ClientAnswer& answer) {
+  std::string protocol = "no protocol version";
+  for (const FactLine& fact : answer.facts) {
+    if (std::string(fact.key) == "protocol" && fact.state == FactState::kRead) {
+      protocol = "protocol " + fact.text;
+    }
+  }
+  const std::string release =
+      answer.settled ? answer.candidates.front().name : answer.heading;
+  return "Result: " + release + ", " + protocol + ".";
+}
+
+bool IsAddressCharacter(char c) {
+  // RFC 3986's unreserved and reserved characters, and '%' for escapes.
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  for (const char allowed : std::string("-._~:/?#[]@!$&'()*+,;=%")) {
+    if (c == allowed) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -143,44 +108,50 @@ CutText CutUtf8(const std::string& text, std::size_t limit) {
   return cut;
 }
 
-std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
-                            const ClientIdentity& identity, bool withHashes,
-                            const std::string* jsonLine) {
-  Cutter cutter;
-  ClientFiles shownFiles;
-  shownFiles.folder = cutter.Utf8(files.folder, "folder");
-  shownFiles.engine = cutter.Utf8(files.engine, "engine");
-  if (files.core) shownFiles.core = cutter.Utf8(*files.core, "core");
-
-  // Member by member rather than a copy of the whole record: a copy would hold every long
-  // text twice, in a tab that may be short of memory already.
-  ClientFacts shown;
-  if (facts.protocolText) shown.protocolText = cutter.Latin1(*facts.protocolText, "protocolText");
-  shown.protocolVersion = facts.protocolVersion;
-  shown.buildTimestamp = facts.buildTimestamp;
-  shown.coreInspected = facts.coreInspected;
-  if (facts.buildPath) shown.buildPath = cutter.Latin1(*facts.buildPath, "buildPath");
-  if (facts.exportForwardedTo) {
-    shown.exportForwardedTo = CutLatin1(*facts.exportForwardedTo, kShownCharacters).start;
+std::string SourceAddress(const std::string& source) {
+  std::size_t scheme = 0;
+  if (source.rfind("https://", 0) == 0) {
+    scheme = 8;
+  } else if (source.rfind("http://", 0) == 0) {
+    scheme = 7;
+  } else {
+    return std::string();
   }
-  if (facts.engineLibrary) shown.engineLibrary = cutter.Library(*facts.engineLibrary, "engine");
-  if (facts.coreLibrary) shown.coreLibrary = cutter.Library(*facts.coreLibrary, "core");
-  shown.fileCiphers = facts.fileCiphers;
-  shown.problems = cutter.Problems(facts.problems);
+  std::size_t end = scheme;
+  while (end < source.size() && IsAddressCharacter(source[end])) ++end;
+  // "https://host/page: what it says": the colon before the words is not the address's.
+  while (end > scheme && (source[end - 1] == ':' || source[end - 1] == ',' ||
+                          source[end - 1] == '.' || source[end - 1] == ';')) {
+    --end;
+  }
+  if (end == scheme) return std::string();
+  // An address ends at a space or the end; anything else after it is not an address.
+  if (end < source.size() && source[end] != ' ' && source[end] != ':' && source[end] != ',') {
+    return std::string();
+  }
+  return source.substr(0, end);
+}
 
-  const Json release = {{"verdict", VerdictName(identity.releases.verdict)},
-                        {"sentence", DescribeMatch(identity.releases)}};
-  const Json debugDates = {{"engine", DebugDate(facts.engineLibrary)},
-                           {"core", DebugDate(facts.coreLibrary)}};
-  const Json line = jsonLine ? Json(cutter.JsonLine(*jsonLine)) : Json(nullptr);
-  const auto dump = [](const Json& json) {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-  };
-  return "{\"facts\":" + ClientJsonLine(shownFiles, shown, identity, withHashes) +
-         ",\"release\":" + dump(release) +
-         ",\"folderClaim\":" + dump(FolderClaimSentence(identity.folderClaim, facts)) +
-         ",\"debugDates\":" + dump(debugDates) + ",\"jsonLine\":" + dump(line) +
-         ",\"cut\":" + dump(cutter.counts()) + "}";
+std::string ShownClientJson(const ClientFiles& files, const ClientAnswer& answer,
+                            bool infoTxtWritten, const std::string* jsonLine) {
+  Json shownFiles = Json::array({Text(files.engine)});
+  if (files.core) shownFiles.push_back(Text(*files.core));
+  Json problems = Json::array();
+  for (const Problem& problem : answer.problems) problems.push_back(Text(problem.text));
+  Json steps = Json::array();
+  for (const std::string& step : answer.nextSteps) steps.push_back(step);
+  Json shown;
+  shown["folder"] = Text(files.folder);
+  shown["files"] = std::move(shownFiles);
+  shown["release"] = ReleaseObject(answer);
+  shown["facts"] = Facts(answer);
+  shown["problems"] = std::move(problems);
+  shown["nextSteps"] = std::move(steps);
+  shown["announcement"] = Announcement(answer);
+  shown["actionNote"] =
+      infoTxtWritten ? "" : "l2buildinfo.exe would write no info.txt for this client.";
+  shown["jsonLine"] = jsonLine ? Text(*jsonLine, kShownJsonLineCharacters) : Json(nullptr);
+  return Dump(shown);
 }
 
 }  // namespace l2bi

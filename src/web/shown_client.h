@@ -1,14 +1,15 @@
-// What the page puts on screen for one client. A text read from a library can be as long as
-// the file (a protocol text of 32 MiB is a valid client's, as far as the reading goes), and
-// a tab that lays out such a text freezes or dies; so the page shows each long text cut,
-// with its full length, while "Download info.txt" and "Copy JSON" keep every byte.
+// What the page puts on screen for one client: its answer, laid out as JSON for the page's
+// script, which only places each text where it belongs. A text read from a library can be as
+// long as the file (a protocol text of 32 MiB is a valid client's, as far as the reading
+// goes), and a tab that lays out such a text freezes or dies; so each long text is cut, with
+// its full length, while "Download info.txt" and "Copy JSON" keep every byte.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "client/client_answer.h"
 #include "client/client_facts.h"
-#include "client/client_identity.h"
 
 namespace l2bi {
 
@@ -27,25 +28,26 @@ struct CutText {
 // characters (each byte that does not continue a UTF-8 sequence starts one).
 CutText CutUtf8(const std::string& text, std::size_t limit);
 
-// The client as the page shows it, as one JSON object:
-//   {"facts": the JSON line (ClientJsonLine with `identity` and `withHashes`) with each text
-//             longer than kShownCharacters cut to that many characters: paths,
-//             protocolText, buildPath, each problem, and each library's pdbPath and
-//             version strings;
-//    "release": {"verdict": "one", "exact", "ambiguous", "dateFitsNone", "unknownNumber" or
-//                "noVersion", "sentence": DescribeMatch's sentence};
-//    "folderClaim": "L2EU-P447-D20240327: agrees with the files" (or what else holds), or
-//                   null when the folder's name makes no claim;
-//    "debugDates": {"engine", "core"}: each library's debug time stamp as an ISO date, or null;
-//    "jsonLine": `jsonLine` cut to kShownJsonLineCharacters, or null when `jsonLine` is null;
-//    "cut": {member: its characters in all, for each member of "facts" that was cut, and
-//            "jsonLine" likewise; "problems": [characters in all, or null if whole, ...]
-//            when a problem was cut; "libraries": {"engine": {member: characters}, "core":
-//            ...} for the library texts cut}}
-// Texts read from the libraries count one character per byte, as the JSON line shows them;
-// the version strings, UTF-8 already, count as UTF-8.
-std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
-                            const ClientIdentity& identity, bool withHashes,
-                            const std::string* jsonLine);
+// The client as the page shows it, as one JSON object. A "text" below is {"text": the first
+// kShownCharacters characters, "characters": how many the whole has, only when it was cut}.
+//   {"folder": text, "files": [text of the engine's path, of the core's path when there is one],
+//    "release": {"settled": bool, "verdict": VerdictName, "heading", "sentence",
+//                "candidates": [{"title", "reason", "sources": [{"text", "address": an
+//                               http(s) address the source begins with, or null}]}],
+//                "ruledOut": [{"name", "reason"}]},
+//    "facts": [{"key", "label", "text": text, "state": "read", "missing" or "pending",
+//               "cause": text or null}],
+//    "problems": [text], "nextSteps": [sentence],
+//    "announcement": one sentence for a screen reader: the release and the protocol,
+//    "actionNote": a sentence beside the buttons, or "",
+//    "jsonLine": `jsonLine` as a text cut to kShownJsonLineCharacters, or null when it is null}
+// `infoTxtWritten` says whether l2buildinfo.exe would write an info.txt for this client.
+std::string ShownClientJson(const ClientFiles& files, const ClientAnswer& answer,
+                            bool infoTxtWritten, const std::string* jsonLine);
+
+// The web address a catalogue source begins with ("https://host/path: what it says"), or ""
+// when it does not begin with one: only http and https, and only characters an address may
+// hold, so that the page can make it a link without any other check.
+std::string SourceAddress(const std::string& source);
 
 }  // namespace l2bi

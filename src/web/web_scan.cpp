@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "catalogue/built_in_releases.h"
-#include "client/client_identity.h"
+#include "client/client_answer.h"
 #include "client/client_json.h"
+#include "client/draft_entry.h"
 #include "client/client_scan.h"
 #include "client/file_cipher.h"
 #include "client/game_libraries.h"
@@ -34,23 +35,24 @@ struct WebChoice {
 };
 
 struct WebScanResult {
-  // What the steps gather. The identity points into the catalogue.
+  // What the steps gather. The answer points into the catalogue.
   bool scanned = false;
   bool engineRead = false;  // the scan had the engine's bytes, not a reason it has none
   bool coreRead = false;
   bool withHashes = false;
+  std::uint32_t headFiles = 0;  // the files besides the libraries whose heads the page reads
   ClientFiles files;
   ClientFacts facts;
-  std::size_t scanProblems = 0;  // the problems of the scan; the identity's come after them
   std::vector<Release> catalogue;
-  ClientIdentity identity;
+  ClientAnswer answer;
 
   // What they make.
   std::string shown;
   bool infoTxtTried = false;
   std::optional<std::string> infoTxt;
-  bool jsonLineTried = false;
+  bool finalTried = false;  // the JSON line and the draft entry, made once when all is in
   std::optional<std::string> jsonLine;
+  std::optional<std::string> draftEntry;
   StepProblem problem;
 };
 
@@ -73,11 +75,6 @@ std::vector<std::string> SplitPaths(const char* paths, std::uint32_t size) {
     start = end + 1;
   }
   return list;
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string Text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
@@ -158,13 +155,13 @@ l2bi::WebScanResult* l2bi_scan(const l2bi::WebChoice* choice,
     }
     result->files = l2bi::ClientFiles{choice->client.folder, choice->enginePath, choice->corePath};
     l2bi::BufferSource engineSource(engineBytes.get(), engineSize);
-    l2bi::LibrarySource engine{l2bi::NameOf(choice->enginePath), nullptr,
+    l2bi::LibrarySource engine{l2bi::FileNameOf(choice->enginePath), nullptr,
                                l2bi::Text(engineReadError)};
     if (engine.openError.empty()) engine.bytes = &engineSource;
     l2bi::BufferSource coreSource(coreBytes.get(), coreSize);
     std::optional<l2bi::LibrarySource> core;
     if (choice->corePath) {
-      core = l2bi::LibrarySource{l2bi::NameOf(*choice->corePath), nullptr,
+      core = l2bi::LibrarySource{l2bi::FileNameOf(*choice->corePath), nullptr,
                                  l2bi::Text(coreReadError)};
       if (core->openError.empty()) core->bytes = &coreSource;
     }
@@ -173,7 +170,7 @@ l2bi::WebScanResult* l2bi_scan(const l2bi::WebChoice* choice,
     result->coreRead = core && core->bytes != nullptr && coreSize > 0;
     if (result->engineRead) l2bi::CountLibraryHead(engineBytes.get(), engineSize, result->facts.fileCiphers);
     if (result->coreRead) l2bi::CountLibraryHead(coreBytes.get(), coreSize, result->facts.fileCiphers);
-    result->scanProblems = result->facts.problems.size();
+    result->headFiles = static_cast<std::uint32_t>(choice->heads.size());
   });
   return result;
 }
@@ -185,12 +182,10 @@ void l2bi_set_digests(l2bi::WebScanResult* result, std::int32_t withHashes,
     l2bi::ClientFacts& facts = result->facts;
     result->withHashes = withHashes != 0;
     // As the scanner hashes only a library it read, so that an unread one has none.
-    if (facts.engineLibrary) {
-      facts.engineLibrary->sha256 =
-          result->withHashes && result->engineRead ? l2bi::Digest(engineSha256) : std::nullopt;
-    }
-    if (facts.coreLibrary) {
-      facts.coreLibrary->sha256 =
+    facts.engine.library.sha256 =
+        result->withHashes && result->engineRead ? l2bi::Digest(engineSha256) : std::nullopt;
+    if (facts.core) {
+      facts.core->library.sha256 =
           result->withHashes && result->coreRead ? l2bi::Digest(coreSha256) : std::nullopt;
     }
   });
@@ -204,35 +199,45 @@ void l2bi_count_file_heads(l2bi::WebScanResult* result, const std::uint8_t* head
   });
 }
 
-void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t complete) noexcept {
+void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
+                       std::uint32_t headsPending) noexcept {
   if (!result->scanned) return;
-  const bool identified = l2bi::RunGuarded("naming the release", result->problem, [&] {
+  const bool complete = digestsPending == 0 && headsPending == 0;
+  const bool answered = l2bi::RunGuarded("naming the release", result->problem, [&] {
     if (result->catalogue.empty()) result->catalogue = l2bi::BuiltInReleases();
-    // Again from the scan's problems: the digest may have changed the match, and the folder
-    // name's problem must not be added twice.
-    result->facts.problems.resize(result->scanProblems);
-    result->identity = l2bi::IdentifyClient(result->catalogue, result->files.folder, result->facts);
+    l2bi::AnswerSetting setting;
+    setting.front = l2bi::AnswerFront::kPage;
+    setting.hashesAsked = result->withHashes;
+    setting.digestsPending = digestsPending != 0;
+    setting.headsPending = headsPending;
+    setting.headFilesGiven = result->headFiles;
+    const l2bi::ClientPlace place{result->files.folder, l2bi::FileNameOf(result->files.engine),
+                                  result->files.folder, {}};
+    result->answer = l2bi::AnswerClient(result->facts, result->catalogue, place, setting);
   });
-  if (!identified) return;
+  if (!answered) return;
   if (!result->infoTxtTried) {
     result->infoTxtTried = true;
     l2bi::RunGuarded("making info.txt", result->problem,
                      [&] { result->infoTxt = l2bi::InfoTxtBytes(result->facts); });
   }
   // Made once, when nothing more will be added: for a library with a text of hundreds of
-  // megabytes it is the slowest result, and the one most likely to outgrow the tab.
-  if (complete != 0 && !result->jsonLineTried) {
-    result->jsonLineTried = true;
+  // megabytes the JSON line is the slowest result, and the one most likely to outgrow the tab.
+  if (complete && !result->finalTried) {
+    result->finalTried = true;
     l2bi::RunGuarded("making the JSON line", result->problem, [&] {
-      result->jsonLine = l2bi::ClientJsonLine(result->files, result->facts, result->identity,
+      result->jsonLine = l2bi::ClientJsonLine(result->files, result->facts, result->answer,
                                               result->withHashes);
+    });
+    l2bi::RunGuarded("making the catalogue entry", result->problem, [&] {
+      result->draftEntry = l2bi::DraftEntry(result->facts, result->answer, result->files.folder);
     });
   }
   // Never what an earlier call showed: one that cannot be made is "", with the reason.
   result->shown.clear();
   l2bi::RunGuarded("making the result to show", result->problem, [&] {
-    result->shown = l2bi::ShownClientJson(result->files, result->facts, result->identity,
-                                          result->withHashes,
+    result->shown = l2bi::ShownClientJson(result->files, result->answer,
+                                          result->infoTxt.has_value(),
                                           result->jsonLine ? &*result->jsonLine : nullptr);
   });
 }
@@ -261,6 +266,15 @@ const std::uint8_t* l2bi_result_info_txt(const l2bi::WebScanResult* result) noex
 
 std::uint32_t l2bi_result_info_txt_size(const l2bi::WebScanResult* result) noexcept {
   return result->infoTxt ? static_cast<std::uint32_t>(result->infoTxt->size()) : 0;
+}
+
+const std::uint8_t* l2bi_result_draft_entry(const l2bi::WebScanResult* result) noexcept {
+  return result->draftEntry ? reinterpret_cast<const std::uint8_t*>(result->draftEntry->data())
+                            : nullptr;
+}
+
+std::uint32_t l2bi_result_draft_entry_size(const l2bi::WebScanResult* result) noexcept {
+  return result->draftEntry ? static_cast<std::uint32_t>(result->draftEntry->size()) : 0;
 }
 
 void l2bi_free_result(l2bi::WebScanResult* result) noexcept { delete result; }

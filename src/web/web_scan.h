@@ -94,11 +94,13 @@ void l2bi_set_digests(l2bi::WebScanResult* result, std::int32_t withHashes,
 void l2bi_count_file_heads(l2bi::WebScanResult* result, const std::uint8_t* heads,
                            std::uint32_t size) noexcept;
 
-// Makes the results from what the steps have added so far: the release (from the built-in
+// Makes the results from what the steps have added so far: the answer (from the built-in
 // catalogue, the folder's name and the engine's digest), info.txt (once) and what the page
-// shows; and, when `complete` is not 0, the JSON line, which is made once, after the last
-// step. Does nothing when the scan failed.
-void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t complete) noexcept;
+// shows, which says what is still on its way: the digests when `digestsPending` is not 0,
+// and the heads of `headsPending` files. When nothing is pending, also the JSON line and the
+// catalogue entry, each made once. Does nothing when the scan failed.
+void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
+                       std::uint32_t headsPending) noexcept;
 
 // The client as the page shows it (ShownClientJson), zero-terminated; "" before
 // l2bi_make_results and when not even that could be made, and then l2bi_result_problem says
@@ -119,6 +121,11 @@ std::uint32_t l2bi_result_json_size(const l2bi::WebScanResult* result) noexcept;
 // would write none, or when they could not be made (see l2bi_result_problem).
 const std::uint8_t* l2bi_result_info_txt(const l2bi::WebScanResult* result) noexcept;
 std::uint32_t l2bi_result_info_txt_size(const l2bi::WebScanResult* result) noexcept;
+
+// A catalogue entry for this client with every fact read (DraftEntry), to fill in and add, and
+// its size in bytes; null and 0 until nothing is pending, and when it could not be made.
+const std::uint8_t* l2bi_result_draft_entry(const l2bi::WebScanResult* result) noexcept;
+std::uint32_t l2bi_result_draft_entry_size(const l2bi::WebScanResult* result) noexcept;
 
 void l2bi_free_result(l2bi::WebScanResult* result) noexcept;
 
