@@ -197,7 +197,8 @@ void ScanClient(benchmark::State& state) {
     const l2bi::LibrarySource coreSource{"Core.dll", &core, ""};
     const l2bi::ClientFacts facts = l2bi::ScanClient(engineSource, &coreSource);
     benchmark::DoNotOptimize(facts);
-    if (facts.buildPath != kBuildPath || facts.protocolVersion != 152u || !facts.problems.empty()) {
+    if (!facts.core || facts.core->buildPath != kBuildPath || facts.engine.protocolVersion != 152u ||
+        !facts.problems.empty()) {
       state.SkipWithError("wrong facts");
     }
   }

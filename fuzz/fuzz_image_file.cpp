@@ -110,9 +110,13 @@ std::optional<std::string> CheckBuildPath(const ImageFileView& view) {
 }
 
 bool SameFacts(const ClientFacts& a, const ClientFacts& b) {
-  return a.protocolText == b.protocolText && a.protocolVersion == b.protocolVersion &&
-         a.buildTimestamp == b.buildTimestamp && a.coreInspected == b.coreInspected &&
-         a.buildPath == b.buildPath && a.problems == b.problems;
+  const bool sameCore =
+      a.core.has_value() == b.core.has_value() &&
+      (!a.core || (a.core->inspected == b.core->inspected && a.core->buildPath == b.core->buildPath));
+  return a.engine.protocolText == b.engine.protocolText &&
+         a.engine.protocolVersion == b.engine.protocolVersion &&
+         a.engine.buildTimestamp == b.engine.buildTimestamp && sameCore &&
+         a.problems == b.problems;
 }
 
 }  // namespace

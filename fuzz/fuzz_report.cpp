@@ -48,11 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The facts as the exe's run would have them, written through the exe's report.
   l2bi::ClientFacts facts;
-  facts.protocolText = std::string();
-  facts.protocolVersion = version;
-  facts.buildTimestamp = stamp;
-  facts.coreInspected = true;
-  facts.buildPath = path;
+  facts.engine.protocolText = std::string();
+  facts.engine.protocolVersion = version;
+  facts.engine.buildTimestamp = stamp;
+  facts.core.emplace();
+  facts.core->inspected = true;
+  facts.core->buildPath = path;
   const std::optional<std::string> info = l2bi::InfoTxtBytes(facts);
   Check(info.has_value());
   l2bi::FakePlatform platform;

@@ -381,12 +381,18 @@ ClientAnswer AnswerClient(const ClientFacts& facts, const std::vector<Release>& 
   answer.heading = answer.settled ? answer.candidates.front().title : VerdictHeading(match.verdict);
   answer.sentence = DescribeMatch(match);
 
-  answer.problems = facts.problems;
+  // The libraries' own problems first, a missing core with them, then the client's.
+  for (const Problem& problem : facts.problems) {
+    if (problem.place != ProblemPlace::kClient) answer.problems.push_back(problem);
+  }
   if (!facts.core) {
     answer.problems.push_back(
         {ProblemPlace::kCore, setting.front == AnswerFront::kPage
                                   ? "no Core.dll among the files given beside " + place.engineName
                                   : "no Core.dll beside " + place.engineName});
+  }
+  for (const Problem& problem : facts.problems) {
+    if (problem.place == ProblemPlace::kClient) answer.problems.push_back(problem);
   }
   answer.folderClaim = ReadFolderClaim(place.claimPath);
   if (answer.folderClaim) {

@@ -84,8 +84,8 @@ struct ClientAnswer {
   std::vector<AnsweredRelease> ruledOut;    // releases of the same number, and why not
   std::optional<FolderClaim> folderClaim;
   std::vector<FactLine> facts;
-  // The scan's problems, then a missing core library, a folder claim the files contradict,
-  // then the search's.
+  // The libraries' problems and a missing core library, then the client's other problems
+  // (its files, its folder), a folder claim the files contradict, and the search's.
   std::vector<Problem> problems;
   // One or two sentences when the release is not settled; none when it is.
   std::vector<std::string> nextSteps;

@@ -62,6 +62,10 @@ enum class ProblemPlace { kEngine, kCore, kClient };
 struct Problem {
   ProblemPlace place;
   std::string text;  // one plain-language sentence, UTF-8
+
+  bool operator==(const Problem& other) const {
+    return place == other.place && text == other.text;
+  }
 };
 
 struct ClientFacts {

@@ -171,6 +171,10 @@ TEST(MatchReleasesTest, RulesOutOnlyByDatesClearlyOutsideAWindowAndRanksTheRest)
     const ReleaseMatch match = MatchReleases(*c.catalogue, 152, c.built, std::nullopt);
     EXPECT_EQ(match.verdict, c.verdict);
     EXPECT_EQ(Names(match), c.candidates);
+    // What the date ruled out is said, unless it ruled out everything (then all are shown).
+    const std::size_t holding = c.catalogue->size();
+    EXPECT_EQ(match.candidates.size() + match.ruledOut.size(), holding);
+    if (match.verdict == MatchVerdict::kDateFitsNone) EXPECT_TRUE(match.ruledOut.empty());
   }
 }
 
@@ -207,33 +211,58 @@ TEST(MatchReleasesTest, KeepsUsersEntriesAfterBuiltInOnesOfEqualRank) {
                                       "Main / Built-in B / sha256", "Mine / User C / sha256"}));
 }
 
-TEST(DescribeMatchTest, SaysHowSureTheMatchIs) {
-  Release a = Entry("Main", "A", 152, Confidence::kHigh, "2009-06-01", "2010-12-31");
-  Release b = Entry("Classic", "B", 152, Confidence::kHigh);
+Release OpenEntry(const char* name, const char* from, const char* to) {
+  Release r = Entry("Main", name, 152, Confidence::kMedium);
+  if (from != nullptr) r.builtFrom = ParseIsoDay(from);
+  if (to != nullptr) r.builtTo = *ParseIsoDay(to) + kLastSecondOfDay;
+  return r;
+}
+
+// The newest release of a line may have a first day and no last: it still rules out engines
+// linked clearly before it, and nothing after.
+TEST(MatchReleasesTest, AWindowOpenAtOneEndRulesOutOnlyOnItsClosedSide) {
+  const std::vector<Release> catalogue = {
+      OpenEntry("Opens in 2019", "2019-08-14", nullptr),
+      OpenEntry("Closes in 2011", nullptr, "2011-08-24"),
+  };
   const struct {
-    ReleaseMatch match;
-    const char* sentence;
+    const char* what;
+    std::uint32_t built;
+    std::vector<std::string> candidates;
+    std::vector<std::string> ruledOut;
   } cases[] = {
-      {{MatchVerdict::kNoVersion, {}, std::nullopt}, "the files give no protocol version to look up"},
-      {{MatchVerdict::kUnknownNumber, {}, 999u}, "protocol 999 is not in the catalogue"},
-      {{MatchVerdict::kExact, {{&a, MatchKind::kSha256}}, 152u},
-       "the engine's SHA-256 is listed for this release"},
-      {{MatchVerdict::kExact, {{&a, MatchKind::kSha256}, {&b, MatchKind::kSha256}}, 152u},
-       "the engine's SHA-256 is listed for 2 releases"},
-      {{MatchVerdict::kOne, {{&a, MatchKind::kProtocolAndDate}}, 152u},
-       "protocol 152 and the build date fit this release"},
-      {{MatchVerdict::kOne, {{&b, MatchKind::kProtocol}}, 152u}, "protocol 152 fits this release"},
-      {{MatchVerdict::kAmbiguous, {{&a, MatchKind::kProtocolAndDate}, {&b, MatchKind::kProtocol}}, 152u},
-       "protocol 152 fits 2 releases that the files could not tell apart"},
-      {{MatchVerdict::kDateFitsNone, {{&a, MatchKind::kProtocol}}, 152u},
-       "protocol 152 belongs to one release, but the build date does not fit it"},
-      {{MatchVerdict::kDateFitsNone, {{&a, MatchKind::kProtocol}, {&b, MatchKind::kProtocol}}, 152u},
-       "protocol 152 belongs to 2 releases, but the build date fits none of them"},
+      {"long after both", Noon("2030-01-01"), {"Main / Opens in 2019 / protocol+date"},
+       {"Main / Closes in 2011 / protocol"}},
+      {"long before both", Noon("2005-01-01"), {"Main / Closes in 2011 / protocol+date"},
+       {"Main / Opens in 2019 / protocol"}},
+      {"within the margin before the first day", *ParseIsoDay("2019-08-14") - 10 * kSecondsPerDay,
+       {"Main / Opens in 2019 / protocol+date"}, {"Main / Closes in 2011 / protocol"}},
+      {"between the two, clear of both margins", Noon("2015-01-01"),
+       {"Main / Opens in 2019 / protocol", "Main / Closes in 2011 / protocol"}, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.sentence);
-    EXPECT_EQ(DescribeMatch(c.match), c.sentence);
+    SCOPED_TRACE(c.what);
+    const ReleaseMatch match = MatchReleases(catalogue, 152, c.built, std::nullopt);
+    EXPECT_EQ(Names(match), c.candidates);
+    std::vector<std::string> ruledOut;
+    for (const ReleaseCandidate& r : match.ruledOut) {
+      ruledOut.push_back(r.release->line + " / " + r.release->name + " / " + KindName(r.match));
+    }
+    EXPECT_EQ(ruledOut, c.ruledOut);
   }
+}
+
+TEST(MatchReleasesTest, TellsHowEachDateStandsToAWindow) {
+  const Release closed = OpenEntry("Closed", "2009-06-01", "2010-12-31");
+  const Release none = Entry("Main", "None", 152, Confidence::kHigh);
+  const std::uint32_t end = *closed.builtTo;
+  EXPECT_EQ(FitDate(closed, std::nullopt), DateFit::kNoDate);
+  EXPECT_EQ(FitDate(none, Noon("2010-01-01")), DateFit::kNoWindow);
+  EXPECT_EQ(FitDate(closed, end), DateFit::kInside);
+  EXPECT_EQ(FitDate(closed, end + 1), DateFit::kNear);
+  EXPECT_EQ(FitDate(closed, end + kWindowMarginSeconds), DateFit::kNear);
+  EXPECT_EQ(FitDate(closed, end + kWindowMarginSeconds + 1), DateFit::kOutside);
+  EXPECT_EQ(FitDate(closed, *closed.builtFrom - 1), DateFit::kNear);
 }
 
 }  // namespace

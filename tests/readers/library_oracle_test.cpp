@@ -257,8 +257,8 @@ std::optional<ReadFacts> ReadFactsOf(const std::string& file) {
   std::string error;
   if (!bytes.Open(file, &error)) return std::nullopt;
   const ClientFacts facts = ScanClient(LibrarySource{"Engine.dll", &bytes, ""}, nullptr);
-  if (!facts.engineLibrary || !facts.buildTimestamp) return std::nullopt;  // not laid out
-  const LibraryFacts& library = *facts.engineLibrary;
+  if (!facts.engine.buildTimestamp) return std::nullopt;  // not laid out
+  const LibraryFacts& library = facts.engine.library;
   return ReadFacts{DebugRecord{library.pdbPath, library.debugTimestamp},
                    VersionStrings{library.fileVersion, library.productVersion, library.productName}};
 }

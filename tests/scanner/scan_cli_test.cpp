@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/built_in_releases.h"
 #include "scanner/scan_run.h"
 #include "support/pe_builder.h"
 
@@ -128,8 +129,8 @@ class ScanCliTest : public ::testing::Test {
 fs::path* ScanCliTest::root_ = nullptr;
 
 // Each line of `out` parsed; `expected` objects compared member by member, the problems
-// by the words each must contain. Every line has the nine members of the first release and
-// the four the release catalogue brought, and nothing else.
+// by the words each must contain. Every line has the nine members of the first release, the
+// four the release catalogue brought, "ruledOut" and "verdict", and nothing else.
 void ExpectJsonLines(const std::string& out, const std::vector<Json>& expected,
                      const std::vector<std::vector<std::string>>& problems) {
   const std::vector<std::string> lines = Lines(out);
@@ -137,8 +138,9 @@ void ExpectJsonLines(const std::string& out, const std::vector<Json>& expected,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const Json line = Json::parse(lines[i]);
-    ASSERT_EQ(line.size(), 13u);
-    for (const char* member : {"releases", "folderClaim", "fileCiphers", "libraries"}) {
+    ASSERT_EQ(line.size(), 15u);
+    for (const char* member : {"releases", "ruledOut", "folderClaim", "fileCiphers", "libraries",
+                               "verdict"}) {
       EXPECT_TRUE(line.contains(member)) << member;
     }
     for (const auto& [name, value] : expected[i].items()) EXPECT_EQ(line.at(name), value) << name;
@@ -288,9 +290,10 @@ TEST_F(ScanCliTest, ALargeArchiveComesOutWholeAndInOrder) {
   }
 }
 
-// The blocks for people with their release lines taken out: which release the built-in
-// catalogue names is the catalogue's to say (the release tests hold it to a catalogue of
-// their own). Each block's first line under the folder must be a release line.
+// The blocks for people with the lines about releases taken out (the release, candidates and
+// how each matched, what was ruled out, the next steps): which release the built-in catalogue
+// names is the catalogue's to say (the release tests hold it to a catalogue of their own).
+// Each block's first line under the folder must be a release line.
 std::string WithoutReleaseLines(const std::string& out) {
   std::string rest;
   bool underFolder = false;
@@ -299,7 +302,11 @@ std::string WithoutReleaseLines(const std::string& out) {
       EXPECT_EQ(line.rfind("  release        ", 0), 0u) << line;
     }
     underFolder = !line.empty() && line[0] != ' ';
-    if (line.rfind("  release ", 0) != 0 && line.rfind("  candidate ", 0) != 0) rest += line + "\n";
+    bool aboutReleases = line.rfind("                 ", 0) == 0;  // under a release line
+    for (const char* label : {"  release ", "  candidate ", "  ruled out ", "  next "}) {
+      aboutReleases = aboutReleases || line.rfind(label, 0) == 0;
+    }
+    if (!aboutReleases) rest += line + "\n";
   }
   return rest;
 }
@@ -310,24 +317,28 @@ TEST_F(ScanCliTest, HumanBlocks) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(WithoutReleaseLines(run.out),
             At("worked/system") + "\n"
-            "  protocol       152  \"Protocol 152\"\n"
+            "  protocol       152\n"
+            "  protocol text  \"Protocol 152\"\n"
             "  built          2014-05-13T16:53:20Z  (time stamp 1400000000)\n"
             "  build path     D:\\work\\src\\Inc\\UnTemplate.h\n"
             "\n" +
             At("archive/c/nested/deeper/system") + "\n"
-            "  protocol       152  \"Protocol 152\"\n"
+            "  protocol       152\n"
+            "  protocol text  \"Protocol 152\"\n"
             "  built          2014-05-13T16:53:20Z  (time stamp 1400000000)\n"
-            "  build path     none\n"
+            "  build path     none  (no Core.dll beside Engine.dll)\n"
             "  problem        no Core.dll beside Engine.dll\n");
   // Digits alone are not repeated; a broken engine shows what is unknown and why.
   const ScanRun digits = Scan({At("archive/a_upper"), At("broken")});
-  EXPECT_NE(digits.out.find("  protocol       87\n"), std::string::npos) << digits.out;
-  EXPECT_NE(digits.out.find("  protocol       none\n  built          unknown\n"),
-            std::string::npos);
+  EXPECT_NE(digits.out.find("  protocol       87\n  built"), std::string::npos) << digits.out;
+  EXPECT_NE(digits.out.find("  protocol       none  (Engine.dll: no MZ signature: not a Windows "
+                            "library)\n  built          unknown  (Engine.dll:"),
+            std::string::npos)
+      << digits.out;
   EXPECT_NE(digits.out.find("  problem        Engine.dll"), std::string::npos);
   // Controls from a library are shown, never sent to the terminal; other bytes are Latin-1.
   const ScanRun escapes = Scan({At("escapes")});
-  EXPECT_NE(escapes.out.find("  protocol       27  \"\\x1B[2J7\\x9B\xC3\xA9\"\n"),
+  EXPECT_NE(escapes.out.find("  protocol text  \"\\x1B[2J7\\x9B\xC3\xA9\"\n"),
             std::string::npos)
       << escapes.out;
   const ScanRun json = Scan({"--json", At("escapes")});
@@ -458,9 +469,15 @@ TEST_F(ScanCliTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("Usage: l2buildinfo-scan"), std::string::npos);
   EXPECT_NE(help.out.find("--info-txt"), std::string::npos);
   EXPECT_NE(help.out.find("Exit codes"), std::string::npos);
-  const ScanRun version = Scan({"--version"});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "l2buildinfo-scan " L2BI_VERSION "\n");
+  // The version names the catalogue built in: how many releases, and of when.
+  for (const char* flag : {"--version", "-V"}) {
+    SCOPED_TRACE(flag);
+    const ScanRun version = Scan({flag});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "l2buildinfo-scan " L2BI_VERSION "\nbuilt-in catalogue: " +
+                               std::to_string(BuiltInReleases().size()) + " releases, " +
+                               BuiltInCatalogueDate() + "\n");
+  }
 }
 
 // Whatever cannot be read is a line on standard error and exit code 1, and the search goes
@@ -513,11 +530,14 @@ TEST_F(ScanCliTest, WhatCannotBeReadIsReportedAndTheSearchGoesOn) {
        {At("perm/none") + ": cannot be read: Permission denied"}},
       {"a file in a folder no one may enter", At("perm/none/Engine.dll"), 1, {}, {},
        {At("perm/none/Engine.dll") + ": cannot be read: Permission denied"}},
+      // Its libraries are read; the heads of the files beside them cannot be, and it says so.
       {"an engine beside Core.dll in a folder that cannot be listed",
-       At("perm/enteronly/Engine.dll"), 0, {Worked("perm/enteronly")}, {{}}, {}},
+       At("perm/enteronly/Engine.dll"), 1, {Worked("perm/enteronly")},
+       {{"file cipher: " + At("perm/enteronly") + ": cannot be read: Permission denied"}}, {}},
       {"an engine beside core.dll in a folder that cannot be listed",
        At("perm/enteronly_case/Engine.dll"), 1, {noCore},
        {{"no Core.dll beside Engine.dll",
+         "file cipher: " + At("perm/enteronly_case") + ": cannot be read: Permission denied",
          "the folder cannot be listed (Permission denied), so a Core.dll named in another case "
          "would not be seen"}},
        {}},

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/built_in_releases.h"
 #include "scanner/scan_run.h"
 #include "support/pe_builder.h"
 
@@ -139,7 +140,8 @@ class ScanReleaseTest : public ::testing::Test {
     return std::system(probe.c_str()) != 0;
   }
 
-  // The lines of a block for people from its release line up to its protocol line.
+  // The lines of a block for people from its release line up to its protocol line: the
+  // release or its candidates, how each matched, and what was ruled out.
   static std::vector<std::string> ReleaseLines(const std::string& out) {
     std::vector<std::string> lines;
     for (const std::string& line : Lines(out)) {
@@ -161,16 +163,26 @@ TEST_F(ScanReleaseTest, TheReleaseLineForEachVerdict) {
   };
   const std::string release = "  release        ";
   const std::string candidate = "  candidate      ";
+  const std::string how = "                 ";
+  const std::string window = " \xE2\x80\xA6 ";
   const std::vector<Row> rows{
-      {"mine/one", {release + "Mine" + kDot + "One (NA, RU)" + kDot + "high"}},
+      {"mine/one",
+       {release + "Mine" + kDot + "One (NA, RU)" + kDot + "high",
+        how + "protocol 2000000001 and built 2020-06-15, inside 2020-01-01" + window +
+            "2020-12-31"}},
       {"mine/twins",
        {release + "protocol 2000000002 fits 2 releases that the files could not tell apart",
         // The one whose window holds the date first, though it is less sure.
         candidate + "Other" + kDot + "Twin B" + kDot + "low",
-        candidate + "Mine" + kDot + "Twin A" + kDot + "medium"}},
+        how + "protocol 2000000002 and built 2020-06-15, inside 2020-01-01" + window +
+            "2020-12-31",
+        candidate + "Mine" + kDot + "Twin A" + kDot + "medium",
+        how + "protocol 2000000002 only: this release has no dated window"}},
       {"mine/old",
        {release + "protocol 2000000003 belongs to one release, but the build date does not fit it",
-        candidate + "Mine" + kDot + "Old" + kDot + "high"}},
+        candidate + "Mine" + kDot + "Old" + kDot + "high",
+        how + "protocol 2000000003, but built 2020-06-15, outside 2000-01-01" + window +
+            "2000-12-31"}},
       {"mine/unknown", {release + "protocol 2000000004 is not in the catalogue"}},
       {"mine/label", {release + "the files give no protocol version to look up"}},
   };
@@ -183,8 +195,9 @@ TEST_F(ScanReleaseTest, TheReleaseLineForEachVerdict) {
   const ScanRun interlude = Scan({At("interlude")});
   EXPECT_EQ(interlude.exitCode, 0) << interlude.err;
   const std::vector<std::string> lines = ReleaseLines(interlude.out);
-  ASSERT_EQ(lines.size(), 1u) << interlude.out;
+  ASSERT_EQ(lines.size(), 2u) << interlude.out;
   EXPECT_EQ(lines[0].rfind(release + "Main" + kDot + "Interlude", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(how + "protocol 746 and built 2007-06-15, inside ", 0), 0u) << lines[1];
 }
 
 // An entry of the user's own that lists the engine's SHA-256 is the release, whatever the
@@ -210,7 +223,13 @@ TEST_F(ScanReleaseTest, AUsersEntryWithTheEnginesDigestWins) {
   const Json line = Json::parse(hashed.out);
   EXPECT_EQ(line.at("releases"),
             Json::parse(R"([{"line":"Mine","name":"Exact","regions":[],"protocols":[2000000009],
-                            "confidence":"low","sources":["my build"],"match":"sha256"}])"));
+                            "confidence":"low","sources":["my build"],"match":"sha256",
+                            "window":null,"reason":"the engine's SHA-256"}])"));
+  // The entry of the client's number is ruled out by the digest, and says so.
+  EXPECT_EQ(line.at("ruledOut"),
+            Json::parse(R"([{"line":"Mine","name":"One",
+                            "reason":"the engine's SHA-256 is listed for another release"}])"));
+  EXPECT_EQ(line.at("verdict"), "exact");
   EXPECT_EQ(line.at("libraries").at("engine").at("sha256"), engineDigest);
   EXPECT_EQ(line.at("libraries").at("core").at("sha256"), coreDigest);
 
@@ -230,8 +249,11 @@ TEST_F(ScanReleaseTest, AUsersEntryWithTheEnginesDigestWins) {
   args.insert(args.end(), {"--hash", At("mine/one")});
   const ScanRun people = Scan(args);
   EXPECT_EQ(ReleaseLines(people.out),
-            std::vector<std::string>{"  release        Mine" + std::string(kDot) + "Exact" + kDot +
-                                     "low  (SHA-256 match)"});
+            (std::vector<std::string>{
+                "  release        Mine" + std::string(kDot) + "Exact" + kDot + "low",
+                "                 the engine's SHA-256",
+                "  ruled out      Mine" + std::string(kDot) +
+                    "One (NA, RU): the engine's SHA-256 is listed for another release"}));
   EXPECT_NE(people.out.find("\n  engine sha256  " + engineDigest + "\n"), std::string::npos)
       << people.out;
   EXPECT_NE(people.out.find("\n  core sha256    " + coreDigest + "\n"), std::string::npos);
@@ -275,8 +297,6 @@ TEST_F(ScanReleaseTest, ACatalogueThatCannotBeUsedStopsTheRunBeforeAnyScan) {
        At("huge.toml") + ": is larger than 16777216 bytes"},
       {"an error in the user's own file", {}, {"XDG_CONFIG_HOME=" + At("user_config_bad")},
        At("user_config_bad/l2buildinfo/releases.toml") + ":2: "},
-      {"the user's own file is a folder", {}, {"XDG_CONFIG_HOME=" + At("user_config_folder")},
-       At("user_config_folder/l2buildinfo/releases.toml") + ": is a folder"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -293,6 +313,41 @@ TEST_F(ScanReleaseTest, ACatalogueThatCannotBeUsedStopsTheRunBeforeAnyScan) {
       ExpectErrorLines(run.err, {row.error});
     }
   }
+}
+
+// The user's own file is a place the user never named: when it is there but cannot be read
+// (a folder in its place, a folder on the way this user may not enter, as when another user
+// runs the scan with HOME kept), the scan says so in one line and goes on without it.
+TEST_F(ScanReleaseTest, TheUsersOwnFileThatCannotBeReachedIsAWarning) {
+  fs::create_directories(At("warn_folder/l2buildinfo/releases.toml"));
+  WriteAll(At("warn_closed/l2buildinfo/releases.toml"), std::string(kMine));
+  fs::permissions(At("warn_closed/l2buildinfo"), fs::perms::none);
+  ScanSetting closed;
+  closed.environment = {"XDG_CONFIG_HOME=" + At("warn_closed")};
+  const bool canDropRoot = Unprivileged(At("warn_closed/l2buildinfo/releases.toml"), &closed.prefix);
+  struct Row {
+    const char* name;
+    ScanSetting setting;
+    std::string warning;
+  };
+  ScanSetting folder;
+  folder.environment = {"XDG_CONFIG_HOME=" + At("warn_folder")};
+  std::vector<Row> rows{{"a folder in its place", folder,
+                         At("warn_folder/l2buildinfo/releases.toml") +
+                             ": is a folder; going on without this catalogue"}};
+  if (canDropRoot) {
+    rows.push_back({"behind a folder this user may not enter", closed,
+                    At("warn_closed/l2buildinfo/releases.toml") +
+                        ": cannot be read: Permission denied; going on without this catalogue"});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScanRun run = Scan({"--json", At("interlude")}, row.setting);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Json::parse(run.out).at("releases").at(0).at("name"), "Interlude");
+    ExpectErrorLines(run.err, {row.warning});
+  }
+  fs::permissions(At("warn_closed/l2buildinfo"), fs::perms::owner_all);
 }
 
 // A catalogue file that cannot be opened says the system's reason; as root, the scanner
@@ -323,7 +378,8 @@ TEST_F(ScanReleaseTest, ACataloguePipeWithoutAWriterIsNoWait) {
 }
 
 // The catalogue in force: the built-in entries, then the user's own file, then each file
-// named, in that order; each entry says where it came from.
+// named, in that order; each entry says where it came from, and for people each file's
+// entries stand under a line that names the file and counts them.
 TEST_F(ScanReleaseTest, ListReleasesForPeopleAndForScripts) {
   const std::string userFile = At("user_config/l2buildinfo/releases.toml");
   WriteAll(userFile, "[[release]]\nline = \"Essence\"\nname = \"My own\"\nprotocols = [7]\n"
@@ -339,10 +395,28 @@ TEST_F(ScanReleaseTest, ListReleasesForPeopleAndForScripts) {
   EXPECT_EQ(json.err + people.err, "");
 
   const std::vector<std::string> jsonLines = Lines(json.out);
-  const std::vector<std::string> peopleLines = Lines(people.out);
-  ASSERT_EQ(jsonLines.size(), peopleLines.size());
   ASSERT_GT(jsonLines.size(), 5u);
   const std::size_t builtIn = jsonLines.size() - 5;
+  // For people: the entries' own lines, without the headings, the blank lines between files
+  // and the indented lines under an entry.
+  std::vector<std::string> headings;
+  std::vector<std::string> peopleLines;
+  bool afterBlank = true;
+  for (const std::string& line : Lines(people.out)) {
+    if (line.empty()) {
+      afterBlank = true;
+    } else if (afterBlank) {
+      headings.push_back(line);
+      afterBlank = false;
+    } else if (line.rfind("    ", 0) != 0) {
+      peopleLines.push_back(line);
+    }
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{
+                          "built-in catalogue: " + std::to_string(builtIn) + " releases (" +
+                              BuiltInCatalogueDate() + ")",
+                          userFile + ": 1 release", At("mine.toml") + ": 4 releases"}));
+  ASSERT_EQ(jsonLines.size(), peopleLines.size());
   for (std::size_t i = 0; i < jsonLines.size(); ++i) {
     SCOPED_TRACE(jsonLines[i]);
     const Json entry = Json::parse(jsonLines[i]);
@@ -350,13 +424,13 @@ TEST_F(ScanReleaseTest, ListReleasesForPeopleAndForScripts) {
     std::vector<std::string> members;  // in the line's own order
     for (const auto& [name, value] : ordered.items()) members.push_back(name);
     EXPECT_EQ(members, (std::vector<std::string>{"line", "name", "regions", "protocols",
-                                                  "confidence", "sources", "built", "sha256",
-                                                  "origin"}));
+                                                  "confidence", "sources", "built", "window",
+                                                  "windowBasis", "disputes", "sha256", "origin"}));
     EXPECT_EQ(entry.at("origin"), i < builtIn ? "built-in" : i == builtIn ? userFile
                                                                           : At("mine.toml"));
     // The same entry on the same line for people.
     EXPECT_EQ(peopleLines[i].rfind(entry.at("line").get<std::string>() + kDot +
-                                       entry.at("name").get<std::string>() + kDot,
+                                       entry.at("name").get<std::string>(),
                                    0),
               0u)
         << peopleLines[i];
@@ -365,20 +439,22 @@ TEST_F(ScanReleaseTest, ListReleasesForPeopleAndForScripts) {
             Json::parse(R"({"line":"Mine","name":"Old","regions":[],
                             "protocols":[2000000003,2000000005],"confidence":"high",
                             "sources":["my notes"],"built":["2000-01-01","2000-12-31"],
+                            "window":["2000-01-01","2000-12-31"],
+                            "windowBasis":{"from":null,"to":null},"disputes":[],
                             "sha256":[],"origin":")" + At("mine.toml") + "\"}"));
   EXPECT_EQ(peopleLines[builtIn],
             std::string("Essence") + kDot + "My own" + kDot + "protocol 7" + kDot + "medium" +
-                kDot + "1 engine SHA-256" + kDot + "from " + userFile);
+                kDot + "1 engine SHA-256");
   EXPECT_EQ(peopleLines[builtIn + 1],
-            std::string("Mine") + kDot + "One" + kDot + "protocol 2000000001" + kDot +
-                "NA, RU" + kDot + "built 2020-01-01 to 2020-12-31" + kDot + "high" + kDot +
-                "from " + At("mine.toml"));
+            std::string("Mine") + kDot + "One (NA, RU)" + kDot + "protocol 2000000001" + kDot +
+                "built 2020-01-01 \xE2\x80\xA6 2020-12-31" + kDot + "high");
 
   // Listing takes no PATH, and nothing that only a scan uses.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--list-releases", At("mine/one")},
         std::vector<std::string>{"--list-releases", "--info-txt", "-"},
-        std::vector<std::string>{"--list-releases", "--hash"}}) {
+        std::vector<std::string>{"--list-releases", "--hash"},
+        std::vector<std::string>{"--list-releases", "--draft-entry"}}) {
     const ScanRun refused = Scan(args);
     EXPECT_EQ(refused.exitCode, 2) << args[1];
     EXPECT_EQ(refused.out, "");
@@ -424,8 +500,9 @@ TEST_F(ScanReleaseTest, TheUsersOwnFileIsFoundWhereTheSystemSays) {
       ASSERT_EQ(releases.size(), 1u) << releases;
       EXPECT_EQ(releases[0].at("name"), "Home");
       const ScanRun listed = Scan({"--list-releases"}, setting);
-      EXPECT_NE(listed.out.find(std::string("Home") + kDot), std::string::npos);
-      EXPECT_NE(listed.out.find("from " + row.origin + "\n"), std::string::npos) << listed.out;
+      EXPECT_NE(listed.out.find("\n" + row.origin + ": 1 release\nMine" + kDot + "Home" + kDot),
+                std::string::npos)
+          << listed.out;
     }
   }
 }
@@ -468,7 +545,10 @@ TEST_F(ScanReleaseTest, TheFolderNamesClaimIsComparedWithTheFiles) {
             std::string::npos)
       << agrees.out;
   const ScanRun disagrees = Scan({At("claims/L2EU-P447-D20240327-other")});
-  EXPECT_EQ(disagrees.out.find("\n  folder name "), std::string::npos) << disagrees.out;
+  EXPECT_NE(disagrees.out.find(
+                "\n  folder name    L2EU-P447-D20240327: the files disagree (see the problems)\n"),
+            std::string::npos)
+      << disagrees.out;
   EXPECT_NE(disagrees.out.find(
                 "\n  problem        the folder name says protocol 447, the files say 388\n"),
             std::string::npos)
@@ -481,9 +561,10 @@ TEST_F(ScanReleaseTest, TheFolderNamesClaimIsComparedWithTheFiles) {
 }
 
 // The file cipher of every marked file in the client's folder and, for a client's root
-// folder, in its system folder; unmarked, short and unreadable files and anything that is
-// not a regular file count for nothing. Each library's facts are there, null where a file
-// has none, and a library that is missing is null.
+// folder, in its system folder; unmarked and short files and anything that is not a regular
+// file count for nothing, and a file that cannot be read is a problem of its client. Each
+// library's facts are there, null where a file has none, and a library that is missing is
+// null.
 TEST_F(ScanReleaseTest, TheNewMembersOfEachJsonLine) {
   const auto utf16 = [](const std::string& text) {
     std::string bytes;
@@ -511,9 +592,8 @@ TEST_F(ScanReleaseTest, TheNewMembersOfEachJsonLine) {
   WriteAll(system + "locked.dat", l2ini);
   fs::permissions(system + "locked.dat", fs::perms::none);
   ScanSetting setting;
-  if (!Unprivileged(system + "locked.dat", &setting.prefix)) {
-    fs::remove(system + "locked.dat");  // root would read it here: it cannot be locked
-  }
+  const bool locked = Unprivileged(system + "locked.dat", &setting.prefix);
+  if (!locked) fs::remove(system + "locked.dat");  // root would read it here
   setting.prefix.insert(setting.prefix.begin(), {"timeout", "60"});
 
   const ScanRun run = Scan({"--json", "--catalogue", At("mine.toml"), At("ciphers")}, setting);
@@ -525,6 +605,9 @@ TEST_F(ScanReleaseTest, TheNewMembersOfEachJsonLine) {
   const Json root = Json::parse(lines[1]);
   EXPECT_EQ(inSystem.at("fileCiphers"), Json({{"121", 1}, {"413", 3}}));
   EXPECT_EQ(root.at("fileCiphers"), Json({{"413", 1}}));
+  EXPECT_EQ(inSystem.at("problems"),
+            locked ? Json({"file cipher: " + system + "locked.dat: cannot be read: Permission denied"})
+                   : Json::array());
 
   const Json noFacts = Json::parse(R"({"pdbPath":null,"debugTimestamp":null,"fileVersion":null,
                                        "productVersion":null,"productName":null})");
@@ -533,7 +616,9 @@ TEST_F(ScanReleaseTest, TheNewMembersOfEachJsonLine) {
   EXPECT_EQ(inSystem.at("folderClaim"), nullptr);
   const Json one = Json::parse(R"([{"line":"Mine","name":"One","regions":["NA","RU"],
                                     "protocols":[2000000001],"confidence":"high",
-                                    "sources":["my notes"],"match":"protocol+date"}])");
+                                    "sources":["my notes"],"match":"protocol+date",
+                                    "window":["2020-01-01","2020-12-31"],
+                                    "reason":"protocol 2000000001 and built 2020-06-15, inside 2020-01-01 \u2026 2020-12-31"}])");
   EXPECT_EQ(inSystem.at("releases"), one);
   EXPECT_EQ(root.at("releases"), one);
 

@@ -13,15 +13,16 @@ namespace {
 
 ClientFacts Facts(std::uint32_t version, std::uint32_t stamp) {
   ClientFacts facts;
-  facts.protocolText = std::to_string(version);
-  if (version != 0) facts.protocolVersion = version;
-  facts.buildTimestamp = stamp;
+  facts.engine.protocolText = std::to_string(version);
+  if (version != 0) facts.engine.protocolVersion = version;
+  facts.engine.buildTimestamp = stamp;
   return facts;
 }
 
 ClientFacts WithPath(ClientFacts facts, std::optional<std::string> path) {
-  facts.coreInspected = true;
-  facts.buildPath = std::move(path);
+  facts.core.emplace();
+  facts.core->inspected = true;
+  facts.core->buildPath = std::move(path);
   return facts;
 }
 
@@ -37,9 +38,9 @@ TEST(InfoTxtTest, WritesTheLinesByteForByte) {
 
 TEST(InfoTxtTest, NoReportWhereTheExeWritesNoneOrItCannotBeKnown) {
   ClientFacts noText = Facts(152, 1400000000);
-  noText.protocolText.reset();
+  noText.engine.protocolText.reset();
   ClientFacts noStamp = Facts(152, 1400000000);
-  noStamp.buildTimestamp.reset();
+  noStamp.engine.buildTimestamp.reset();
   const struct {
     const char* name;
     ClientFacts facts;

@@ -33,11 +33,12 @@ TEST(ScanClientTest, ReadsTheWorkedExampleAndWritesTheExesReport) {
   const Bytes engine = SampleEngine("Protocol 152", 1400000000);
   const Bytes core = SampleCore(kWorkedPath);
   const ClientFacts facts = Scan(engine, &core);
-  EXPECT_EQ(facts.protocolText, "Protocol 152");
-  EXPECT_EQ(facts.protocolVersion, 152u);
-  EXPECT_EQ(facts.buildTimestamp, 1400000000u);
-  EXPECT_TRUE(facts.coreInspected);
-  EXPECT_EQ(facts.buildPath, kWorkedPath);
+  EXPECT_EQ(facts.engine.protocolText, "Protocol 152");
+  EXPECT_EQ(facts.engine.protocolVersion, 152u);
+  EXPECT_EQ(facts.engine.buildTimestamp, 1400000000u);
+  ASSERT_TRUE(facts.core);
+  EXPECT_TRUE(facts.core->inspected);
+  EXPECT_EQ(facts.core->buildPath, kWorkedPath);
   EXPECT_TRUE(facts.problems.empty());
   EXPECT_EQ(InfoTxtBytes(facts), kWorkedInfoTxt);
 }
@@ -47,8 +48,8 @@ TEST(ScanClientTest, ReadsLoadedImagesTheSameWayAsLaidOutFiles) {
   const Bytes engine = SampleEngine("Protocol 152", 1400000000, true);
   const Bytes core = SampleCore(kWorkedPath, 64, true);
   const ClientFacts flat = Scan(engine, &core);
-  EXPECT_EQ(flat.protocolVersion, 152u);
-  EXPECT_EQ(flat.buildPath, kWorkedPath);
+  EXPECT_EQ(flat.engine.protocolVersion, 152u);
+  EXPECT_EQ(flat.core->buildPath, kWorkedPath);
 }
 
 // An engine whose code at the export is `code`, with `text` in a data section; the push
@@ -112,7 +113,8 @@ TEST(ScanClientTest, ReportsEachMissingFactInPlainWords) {
       {"digits overflow", overflow, &core, "r12 b345 c678901", std::nullopt,
        {"the protocol text holds no usable version number"}},
       {"version zero", zero, &core, "v0", 0u, {}},
-      {"no core", worked, nullptr, "Protocol 152", 152u, {"no Core.dll beside Engine.dll"}},
+      // What a missing core means for the client is the answer's to say.
+      {"no core", worked, nullptr, "Protocol 152", 152u, {}},
       {"core 64-bit", worked, &core64, "Protocol 152", 152u, {"Core.dll: 64-bit image"}},
       {"core based at 0", worked, &coreAtZero, "Protocol 152", 152u,
        {"Core.dll: an ImageBase of 0 cannot be searched without loading the library"}},
@@ -125,9 +127,9 @@ TEST(ScanClientTest, ReportsEachMissingFactInPlainWords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ClientFacts facts = Scan(c.engine, c.core);
-    EXPECT_EQ(facts.protocolText, c.text);
-    EXPECT_EQ(facts.protocolVersion, c.version);
-    EXPECT_EQ(facts.problems, c.problems);
+    EXPECT_EQ(facts.engine.protocolText, c.text);
+    EXPECT_EQ(facts.engine.protocolVersion, c.version);
+    EXPECT_EQ(ProblemTexts(facts.problems), c.problems);
   }
 }
 
@@ -173,8 +175,8 @@ TEST(ScanClientTest, ThePathInASectionWithoutAccessIsNotFound) {
   const Bytes core = pe.Build();
   const Bytes engine = SampleEngine("Protocol 152", 1400000000);
   const ClientFacts facts = Scan(engine, &core);
-  EXPECT_TRUE(facts.coreInspected);
-  EXPECT_FALSE(facts.buildPath);
+  EXPECT_TRUE(facts.core->inspected);
+  EXPECT_FALSE(facts.core->buildPath);
 }
 
 TEST(ScanClientTest, ALibraryThatFailsWhileReadGivesOnlyThatProblem) {
@@ -203,12 +205,13 @@ TEST(ScanClientTest, ALibraryThatFailsWhileReadGivesOnlyThatProblem) {
     const LibrarySource engineLibrary{"Engine.dll", &engineSource, ""};
     const LibrarySource coreLibrary{"Core.dll", &coreSource, ""};
     const ClientFacts facts = ScanClient(engineLibrary, &coreLibrary);
-    EXPECT_EQ(facts.problems, c.problems);
-    EXPECT_EQ(facts.coreInspected, c.coreInspected);
-    EXPECT_EQ(facts.buildPath.has_value(), c.engineFails);
+    EXPECT_EQ(ProblemTexts(facts.problems), c.problems);
+    ASSERT_TRUE(facts.core);
+    EXPECT_EQ(facts.core->inspected, c.coreInspected);
+    EXPECT_EQ(facts.core->buildPath.has_value(), c.engineFails);
     // A failed engine leaves no fact of its own standing, and so no report.
-    EXPECT_EQ(facts.protocolVersion.has_value(), !c.engineFails);
-    EXPECT_EQ(facts.buildTimestamp.has_value(), !c.engineFails);
+    EXPECT_EQ(facts.engine.protocolVersion.has_value(), !c.engineFails);
+    EXPECT_EQ(facts.engine.buildTimestamp.has_value(), !c.engineFails);
     EXPECT_EQ(InfoTxtBytes(facts).has_value(), !c.engineFails);
   }
 }
@@ -218,20 +221,23 @@ TEST(ScanClientTest, ALibraryThatCannotBeOpenedIsNamedWithItsReason) {
   BufferSource engineSource(engine.data(), engine.size());
   const LibrarySource missingCore{"Core.dll", nullptr, "is not a regular file"};
   const ClientFacts facts = ScanClient(LibrarySource{"Engine.dll", &engineSource, ""}, &missingCore);
-  EXPECT_EQ(facts.protocolVersion, 152u);
-  EXPECT_EQ(facts.problems, std::vector<std::string>{"Core.dll is not a regular file"});
+  EXPECT_EQ(facts.engine.protocolVersion, 152u);
+  EXPECT_EQ(facts.problems,
+            (std::vector<Problem>{{ProblemPlace::kCore, "Core.dll is not a regular file"}}));
 }
 
 TEST(ClientJsonLineTest, KeepsEveryMemberAndEveryByte) {
   ClientFacts facts;
-  facts.protocolText = std::string("Prot\xE9 152\x01", 10);
-  facts.protocolVersion = 152;
-  facts.buildTimestamp = 1400000000;
-  facts.buildPath = "D:\\\xFF\\UnTemplate.h";
-  facts.problems = {"one", "two"};
+  facts.engine.protocolText = std::string("Prot\xE9 152\x01", 10);
+  facts.engine.protocolVersion = 152;
+  facts.engine.buildTimestamp = 1400000000;
+  facts.core.emplace().buildPath = "D:\\\xFF\\UnTemplate.h";
+  // The problems are the answer's, in its order.
+  ClientAnswer answer;
+  answer.problems = {{ProblemPlace::kEngine, "one"}, {ProblemPlace::kClient, "two"}};
   const std::string line =
       ClientJsonLine(ClientFiles{"/c/sys", "/c/sys/Engine.dll", "/c/sys/Core.dll"}, facts,
-                     ClientIdentity{}, false);
+                     answer, false);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   const nlohmann::json json = nlohmann::json::parse(line);
   EXPECT_EQ(json["folder"], "/c/sys");
@@ -250,9 +256,10 @@ TEST(ClientJsonLineTest, KeepsEveryMemberAndEveryByte) {
 
 TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
   ClientFacts facts;
-  facts.problems = {"Engine.dll: 64-bit image"};
+  ClientAnswer answer;
+  answer.problems = {{ProblemPlace::kEngine, "Engine.dll: 64-bit image"}};
   const std::string line =
-      ClientJsonLine(ClientFiles{"/c/\xFF", "/c/\xFF/Engine.dll", {}}, facts, ClientIdentity{}, false);
+      ClientJsonLine(ClientFiles{"/c/\xFF", "/c/\xFF/Engine.dll", {}}, facts, answer, false);
   const nlohmann::json json = nlohmann::json::parse(line);
   for (const char* member : {"core", "protocolText", "protocolVersion", "buildTimestamp",
                              "buildDate", "buildPath"}) {
@@ -260,13 +267,17 @@ TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
     EXPECT_TRUE(json[member].is_null());
   }
   EXPECT_EQ(json["folder"], "/c/\xEF\xBF\xBD");  // U+FFFD
-  // The nine members of the first release, then the four of the catalogue's.
-  EXPECT_EQ(json.size(), 13u);
+  // The nine members of the first release, the four of the catalogue's, then "ruledOut" and
+  // "verdict".
+  EXPECT_EQ(json.size(), 15u);
   EXPECT_EQ(json["releases"], nlohmann::json::array());
+  EXPECT_EQ(json["ruledOut"], nlohmann::json::array());
   EXPECT_TRUE(json["folderClaim"].is_null());
   EXPECT_EQ(json["fileCiphers"], nlohmann::json::object());
-  EXPECT_TRUE(json["libraries"]["engine"].is_null());
+  // The engine is always there; its facts that could not be read are null.
+  EXPECT_TRUE(json["libraries"]["engine"]["pdbPath"].is_null());
   EXPECT_TRUE(json["libraries"]["core"].is_null());
+  EXPECT_EQ(json["verdict"], "noVersion");
 }
 
 }  // namespace
