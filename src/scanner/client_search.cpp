@@ -1,9 +1,11 @@
 #include "scanner/client_search.h"
 
+#include <cstring>
 #include <utility>
 
 #include "client/game_libraries.h"
 #include "platform/folder_walk.h"
+#include "platform/library_file.h"
 
 namespace l2bi {
 namespace {
@@ -40,6 +42,24 @@ FoundClient ClientIn(const std::string& folder, const std::string& engine,
   return client;
 }
 
+// False when the file at `path` can be read and does not begin with the "MZ" of a Windows
+// library; a file that cannot be opened or read is left to the scan, which says why.
+bool MayBeALibrary(const std::string& path) {
+  LibraryFile file;
+  std::string error;
+  if (!file.Open(path, &error)) return true;
+  std::uint8_t head[2] = {};
+  std::uint32_t got = 0;
+  while (got < sizeof head) {
+    const ByteSpan span = file.Read(got, sizeof head - got);
+    if (span.size == 0) break;
+    std::memcpy(head + got, span.data, span.size);
+    got += span.size;
+  }
+  if (got < sizeof head) return !file.failure().empty();  // too short to be a library
+  return head[0] == 'M' && head[1] == 'Z';
+}
+
 }  // namespace
 
 ClientFinder::ClientFinder(const std::string& argument) {
@@ -56,12 +76,9 @@ ClientFinder::ClientFinder(const std::string& argument) {
     case PathKind::kFolder:
       walk_ = std::make_unique<FolderWalk>(argument);
       break;
-    case PathKind::kOther: {
-      const std::string folder = FolderOfPath(argument);
-      found_ = ClientIn(folder, argument, ListFolder(folder.empty() ? "." : folder));
-      ++clients_;
+    case PathKind::kOther:
+      ExamineFile(argument);
       break;
-    }
   }
 }
 
@@ -89,6 +106,31 @@ bool ClientFinder::Next(std::optional<FoundClient>* client, std::string* problem
     }
     Examine(folder, listing);
   }
+}
+
+void ClientFinder::ExamineFile(const std::string& file) {
+  const std::string folder = FolderOfPath(file);
+  if (IsLibraryName(FileNameOf(file), kCoreFileName)) {
+    // A core library names the client whose engine lies beside it.
+    const FolderListing listing = ListFolder(folder.empty() ? "." : folder);
+    LibraryNameMatch engine;
+    for (const std::string& name : listing.files) engine.Offer(name, kEngineFileName);
+    for (const EntryProblem& entry : listing.unexamined) engine.Offer(entry.name, kEngineFileName);
+    if (engine.chosen.empty()) {
+      noClient_ = "no Engine.dll beside it";
+      return;
+    }
+    found_ = ClientIn(folder, JoinPath(folder, engine.chosen), listing);
+    found_->files.core = file;  // the one named, whatever its case
+    ++clients_;
+    return;
+  }
+  if (!MayBeALibrary(file)) {
+    Problem(file + ": not a Windows library");
+    return;
+  }
+  found_ = ClientIn(folder, file, ListFolder(folder.empty() ? "." : folder));
+  ++clients_;
 }
 
 void ClientFinder::Problem(std::string line) {
@@ -129,6 +171,7 @@ ClientSearch FindClients(const std::string& argument) {
     }
   }
   search.exists = finder.Exists();
+  search.noClientReason = finder.NoClientReason();
   return search;
 }
 

@@ -26,6 +26,8 @@ struct FoundClient {
 struct ClientSearch {
   // False only when the argument names nothing at all; `problems` then says so.
   bool exists = true;
+  // Why it holds no client, when the search knows better than "no Engine.dll in it".
+  std::string noClientReason;
   // The clients found, ordered by folder path (component by component, in byte order).
   std::vector<FoundClient> clients;
   // One line per path that could not be examined, "PATH: reason", in the order met: the
@@ -53,8 +55,12 @@ class ClientFinder {
   bool Exists() const { return exists_; }
   std::size_t ClientsFound() const { return clients_; }
   std::size_t ProblemsMet() const { return problems_; }
+  // Why the argument holds no client, when that is known better than "no Engine.dll in it".
+  const std::string& NoClientReason() const { return noClient_; }
 
  private:
+  // Takes in the argument when it names a file.
+  void ExamineFile(const std::string& file);
   // Takes in one listed folder of the walk.
   void Examine(const std::string& folder, const FolderListing& listing);
   void Problem(std::string line);
@@ -65,11 +71,13 @@ class ClientFinder {
   bool exists_ = true;
   std::size_t clients_ = 0;
   std::size_t problems_ = 0;
+  std::string noClient_;
 };
 
-// `argument` as given on the command line (UTF-8 on Windows). A file (or a link to one) is
-// a client's engine library, whatever its name, with the core library looked for beside
-// it. A folder (or a link to one, when it is the argument itself) is searched: every folder
+// `argument` as given on the command line (UTF-8 on Windows). A file (or a link to one)
+// named Core.dll in any case names the client whose engine lies beside it; any other file is
+// a client's engine library, whatever its name, with the core library looked for beside it,
+// unless it is readable and not a Windows library (no "MZ" at its start), which is a problem. A folder (or a link to one, when it is the argument itself) is searched: every folder
 // below it, itself included, that holds a non-folder entry named Engine.dll in any mix of
 // case is a client, its core library the entry named Core.dll in any case (spelt exactly so,
 // or else the first in byte order). Links to folders inside the search are not followed, so

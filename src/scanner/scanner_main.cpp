@@ -47,6 +47,9 @@ constexpr int kExitUsage = 2;     // bad options, a catalogue that cannot be use
 // found (and lines the search met) wait in memory while an earlier client is still read.
 constexpr std::size_t kAhead = 256;
 
+// The most clients scanned at once that -j takes.
+constexpr unsigned kMaxJobs = 1024;
+
 struct Options {
   std::vector<std::string> paths;
   bool json = false;
@@ -57,6 +60,7 @@ struct Options {
   bool draftEntry = false;
   std::vector<std::string> catalogues;
   bool listReleases = false;
+  std::vector<std::string> checkCatalogues;
 };
 
 // One line on standard error, prefixed with the program's name. Control characters in the
@@ -72,52 +76,57 @@ void OutputError(const std::string& reason) {
   Error("standard output: cannot be written: " + reason);
 }
 
+// A usage error: one line naming the option and what it takes, and exit code 2.
+std::nullopt_t UsageError(const std::string& message, int* exitCode) {
+  Error(message + " (see --help)");
+  *exitCode = kExitUsage;
+  return std::nullopt;
+}
+
+// What each option that takes a value needs, for the line that says it is missing.
+std::string WhatItTakes(const std::string& option) {
+  if (option == "--jobs") return "a number of jobs from 1 to " + std::to_string(kMaxJobs);
+  if (option == "--info-txt") return "a FILE, or - for standard output";
+  return "a FILE";
+}
+
 // None after printing help or the version (exit 0, or 1 when standard output cannot take
 // them) or a usage error (exit 2). `userCatalogue` is named in the help.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
                                     const std::optional<std::string>& userCatalogue,
                                     int* exitCode) {
   Options options;
-  options.jobs = ProcessorCount();
+  std::optional<std::string> jobs;
   CLI::App app("Identifies Lineage 2 client builds from their Engine.dll and Core.dll files,\n"
                "without running them: the release, its protocol version, engine build date\n"
                "and build path.",
                kProgram);
-  CLI::Option* paths =
-      app.add_option("PATH", options.paths,
-                     "An engine library (with Core.dll beside it), or a folder\n"
-                     "searched for folders that hold Engine.dll, in any case.")
-          ->option_text(" ");
-  CLI::Option* json = app.add_flag("--json", options.json,
-                                   "One JSON object per client and line (JSON Lines).")
-                         ->option_text(" ");
-  CLI::Option* infoTxt =
-      app.add_option("--info-txt", options.infoTxt,
-                     "For exactly one client, write l2buildinfo.exe's info.txt,\n"
-                     "byte for byte, to FILE (replaced whole) or - (standard output);\n"
-                     "not with --json.")
-          ->option_text("FILE")
-          ->excludes(json);
-  app.add_option("-j,--jobs", options.jobs,
+  app.add_option("PATH", options.paths,
+                 "A folder searched for clients (folders that hold Engine.dll,\n"
+                 "in any case; default: the current folder), an Engine.dll or\n"
+                 "Core.dll of one client.")
+      ->option_text(" ");
+  app.add_flag("--json", options.json, "One JSON object per client and line (JSON Lines).")
+      ->option_text(" ");
+  app.add_option("--info-txt", options.infoTxt,
+                 "For exactly one client, write l2buildinfo.exe's info.txt,\n"
+                 "byte for byte, to FILE (replaced whole) or - (standard output).")
+      ->option_text("FILE");
+  app.add_option("-j,--jobs", jobs,
                  "At most N clients scanned at once (default: processors); threads\n"
                  "beyond the processors start only while the scans wait for the disk.")
-      ->check(CLI::Range(1u, 1024u))
       ->option_text("N");
-  CLI::Option* hash =
-      app.add_flag("--hash", options.hash,
-                   "Also the SHA-256 of both libraries, which an entry of the\n"
-                   "catalogue may name exactly (reads every byte of them).")
-          ->option_text(" ");
+  app.add_flag("--hash", options.hash,
+               "Also the SHA-256 of both libraries, which an entry of the\n"
+               "catalogue may name exactly (reads every byte of them).")
+      ->option_text(" ");
   app.add_flag("-v,--sources", options.sources,
                "With each candidate release, the sources its entry names.")
       ->option_text(" ");
-  CLI::Option* draftEntry =
-      app.add_flag("--draft-entry", options.draftEntry,
-                   "For each client no SHA-256 names, a catalogue entry with\n"
-                   "every fact read, to fill in and add (implies --hash).")
-          ->option_text(" ")
-          ->excludes(json)
-          ->excludes(infoTxt);
+  app.add_flag("--draft-entry", options.draftEntry,
+               "For each client no SHA-256 names, a catalogue entry with\n"
+               "every fact read, to fill in and add (implies --hash).")
+      ->option_text(" ");
   app.add_option("--catalogue", options.catalogues,
                  "Releases of your own in a TOML file, in force after the\n"
                  "built-in ones and those of your own file\n" +
@@ -128,12 +137,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
       ->allow_extra_args(false);  // one FILE each time: "--catalogue a.toml PATH"
   app.add_flag("--list-releases", options.listReleases,
                "Print the catalogue of releases in force (with --json, as\n"
-               "JSON Lines) and exit; no PATH.")
-      ->option_text(" ")
-      ->excludes(paths)
-      ->excludes(infoTxt)
-      ->excludes(hash)
-      ->excludes(draftEntry);
+               "JSON Lines) and exit.")
+      ->option_text(" ");
+  app.add_option("--check-catalogue", options.checkCatalogues,
+                 "Check catalogue files against the catalogue's rules: each\n"
+                 "fault as FILE:LINE: what is wrong; exit 0 when all are clean.")
+      ->option_text("FILE...")
+      ->expected(1, -1);
   app.set_version_flag("-V,--version", std::string(kProgram) + " " + L2BI_VERSION +
                                            "\nbuilt-in catalogue: " +
                                            std::to_string(BuiltInReleases().size()) +
@@ -142,6 +152,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
       "Exit codes: 0 every client read, each with a protocol version; 1 a client has a\n"
       "problem (all are still reported); 2 bad usage, a catalogue that cannot be used, or a\n"
       "PATH missing or without a client.");
+  // Unknown options are said here, in this program's words.
+  app.allow_extras();
 
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -160,21 +172,62 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
       }
       return std::nullopt;
     }
-    Error(std::string(e.what()) + " (see --help)");
-    *exitCode = kExitUsage;
+    // "--catalogue: 1 required TEXT missing": the option is named before the colon.
+    const std::string what = e.what();
+    const std::size_t colon = what.find(':');
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos) {
+      const std::string option = what.substr(0, colon);
+      return UsageError(option + ": needs " + WhatItTakes(option), exitCode);
+    }
+    return UsageError(what, exitCode);
+  }
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty()) return UsageError(extras.front() + ": not an option of " + kProgram, exitCode);
+  if (jobs) {
+    std::uint64_t count = 0;
+    const bool digits = !jobs->empty() && jobs->size() <= 9 &&
+                        std::all_of(jobs->begin(), jobs->end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) count = std::stoull(*jobs);
+    if (!digits || count < 1 || count > kMaxJobs) {
+      return UsageError("-j " + *jobs + ": not a number of jobs from 1 to " +
+                            std::to_string(kMaxJobs),
+                        exitCode);
+    }
+    options.jobs = static_cast<unsigned>(count);
+  } else {
+    options.jobs = ProcessorCount();
+  }
+
+  // Options that do not go together.
+  const auto together = [&](bool a, const char* aName, bool b, const char* bName) {
+    if (a && b) UsageError(std::string(aName) + " and " + bName + " cannot be used together", exitCode);
+    return a && b;
+  };
+  if (together(options.json, "--json", options.infoTxt.has_value(), "--info-txt") ||
+      together(options.draftEntry, "--draft-entry", options.json, "--json") ||
+      together(options.draftEntry, "--draft-entry", options.infoTxt.has_value(), "--info-txt")) {
     return std::nullopt;
   }
-  if (options.paths.empty() && !options.listReleases) {
-    Error("PATH is required (see --help)");
-    *exitCode = kExitUsage;
+  const bool listing = options.listReleases || !options.checkCatalogues.empty();
+  const char* listingName = options.listReleases ? "--list-releases" : "--check-catalogue";
+  if (options.listReleases && !options.checkCatalogues.empty()) {
+    return UsageError("--list-releases and --check-catalogue cannot be used together", exitCode);
+  }
+  if (listing && !options.paths.empty()) {
+    return UsageError(std::string(listingName) + " takes no PATH", exitCode);
+  }
+  if (together(listing, listingName, options.infoTxt.has_value(), "--info-txt") ||
+      together(listing, listingName, options.hash, "--hash") ||
+      together(listing, listingName, options.draftEntry, "--draft-entry")) {
     return std::nullopt;
   }
+  // Like ripgrep and fd: no PATH searches the current folder.
+  if (options.paths.empty() && !listing) options.paths.push_back(".");
   // The entry names the engine by its digest.
   if (options.draftEntry) options.hash = true;
   if (options.infoTxt && options.infoTxt->empty()) {
-    Error("--info-txt: needs a file name, or - for standard output (see --help)");
-    *exitCode = kExitUsage;
-    return std::nullopt;
+    return UsageError("--info-txt: needs " + WhatItTakes("--info-txt"), exitCode);
   }
   return options;
 }
@@ -263,12 +316,14 @@ std::optional<std::string> LibraryAt(const std::string& target, const ClientFile
 // `noClient` the line that says it holds no client, when that is the news: problems met in
 // it were said already, and may be why no client was found.
 int SearchEnded(const std::string& path, bool exists, std::size_t problems, std::size_t clients,
-                int exitCode, std::string* noClient) {
+                const std::string& noClientReason, int exitCode, std::string* noClient) {
   if (!exists) return kExitUsage;
   // Something in it could not be read, so it may hold clients that were not found.
   if (problems > 0) return std::max(exitCode, kExitProblem);
   if (clients == 0) {
-    *noClient = path + ": no client in it (no Engine.dll)";
+    *noClient = path + ": " +
+                (noClientReason.empty() ? std::string("no client in it (no Engine.dll)")
+                                        : noClientReason);
     return kExitUsage;
   }
   return exitCode;
@@ -325,7 +380,7 @@ int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue,
     for (const std::string& problem : search.problems) Error(problem);
     std::string noClient;
     exitCode = SearchEnded(path, search.exists, search.problems.size(), search.clients.size(),
-                           exitCode, &noClient);
+                           search.noClientReason, exitCode, &noClient);
     if (!noClient.empty()) Error(noClient);
     for (FoundClient& found : search.clients) {
       clients.push_back({std::move(found.files), std::move(found.problems), {}, {}});
@@ -392,7 +447,8 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
       }
       std::string noClient;
       exitCode = SearchEnded(options.paths[nextPath - 1], finder->Exists(),
-                             finder->ProblemsMet(), finder->ClientsFound(), exitCode, &noClient);
+                             finder->ProblemsMet(), finder->ClientsFound(),
+                             finder->NoClientReason(), exitCode, &noClient);
       finder.reset();
       if (!noClient.empty()) {
         item.problem = std::move(noClient);
@@ -405,6 +461,9 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
     progress.Count();
   };
   bool anyResult = false;
+  std::size_t named = 0;
+  std::size_t unnamed = 0;
+  std::size_t withProblems = 0;
   std::string outputError;
   const auto emit = [&](std::size_t i) {
     progress.Clear();
@@ -416,6 +475,7 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
     }
     const Client& client = *item.client;
     if (!client.answer.complete) exitCode = std::max(exitCode, kExitProblem);
+    ++(!client.answer.complete ? withProblems : client.answer.settled ? named : unnamed);
     std::string text;
     if (options.json) {
       text = ClientJsonLine(client.files, client.facts, client.answer, options.hash) + "\n";
@@ -432,7 +492,12 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
   progress.Clear();
   if (!written) {
     OutputError(outputError);
-    exitCode = std::max(exitCode, kExitProblem);
+    return std::max(exitCode, kExitProblem);
+  }
+  // A person at a terminal sees how the whole run went, problems and all, at its end.
+  if (StandardErrorIsTerminal() && named + unnamed + withProblems > 1) {
+    const std::string line = ClosingCount(named, unnamed, withProblems) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
   }
   return exitCode;
 }

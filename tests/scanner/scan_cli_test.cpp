@@ -442,17 +442,28 @@ TEST_F(ScanCliTest, UsageErrors) {
     std::vector<std::string> args;
     std::string error;
   };
+  // Each names the option (or what the user typed) and says what it takes.
   const std::vector<Row> rows{
-      {"no path", {}, "PATH is required"},
-      {"unknown option", {"--bogus", At("worked")}, "--bogus"},
-      {"no jobs", {"-j", "0", At("worked")}, "--jobs"},
-      {"jobs not a number", {"-j", "many", At("worked")}, "many"},
-      {"--json with --info-txt", {"--json", "--info-txt", "-", At("worked")}, "--info-txt"},
+      {"unknown option", {"--bogus", At("worked")}, "--bogus: not an option of l2buildinfo-scan"},
+      {"no jobs", {"-j", "0", At("worked")}, "-j 0: not a number of jobs from 1 to 1024"},
+      {"jobs not a number", {"-j", "many", At("worked")},
+       "-j many: not a number of jobs from 1 to 1024"},
+      {"too many jobs", {"-j", "99999999999", At("worked")},
+       "-j 99999999999: not a number of jobs from 1 to 1024"},
+      {"jobs missing", {"-j"}, "--jobs: needs a number of jobs from 1 to 1024"},
+      {"a catalogue missing", {"--catalogue"}, "--catalogue: needs a FILE"},
+      {"--json with --info-txt", {"--json", "--info-txt", "-", At("worked")},
+       "--json and --info-txt cannot be used together"},
+      {"--draft-entry with --json", {"--draft-entry", "--json", At("worked")},
+       "--draft-entry and --json cannot be used together"},
       {"--info-txt with several clients", {"--info-txt", "-", At("archive")}, "exactly one client"},
       {"--info-txt with two paths", {"--info-txt", "-", At("worked"), At("broken")},
        "exactly one client"},
       {"--info-txt with a missing path", {"--info-txt", "-", At("absent")}, "absent"},
-      {"--info-txt to no name", {"--info-txt", "", At("worked")}, "--info-txt: needs a file name"},
+      {"--info-txt to no name", {"--info-txt", "", At("worked")},
+       "--info-txt: needs a FILE, or - for standard output"},
+      {"--info-txt without its FILE", {"--info-txt"},
+       "--info-txt: needs a FILE, or - for standard output"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -461,6 +472,73 @@ TEST_F(ScanCliTest, UsageErrors) {
     EXPECT_EQ(run.out, "");
     ExpectErrorLines(run.err, {row.error});
   }
+}
+
+// What a PATH may be, as people expect from tools like ripgrep and fd: none searches the
+// current folder; a Core.dll names the client whose engine lies beside it; a file that is not
+// a Windows library is one line, not a block of unknowns.
+TEST_F(ScanCliTest, WhatAPathMayBe) {
+  WriteAll(At("lonely/Core.dll"), SampleCore("D:\\work\\src\\Inc\\UnTemplate.h"));
+  WriteAll(At("cased/system/engine.dll"), SampleEngine("Protocol 152", 1400000000));
+  WriteAll(At("cased/system/CORE.DLL"), SampleCore("D:\\work\\src\\Inc\\UnTemplate.h"));
+  ScanSetting inWorked;
+  inWorked.folder = At("worked");
+  const ScanRun here = RunScan({"--json"}, At("out/stdout"), At("out/stderr"), inWorked);
+  EXPECT_EQ(here.exitCode, 0) << here.err;
+  EXPECT_EQ(Json::parse(here.out).at("folder"), "./system");
+
+  const ScanRun fromCore = Scan({"--json", At("worked/system/Core.dll")});
+  const ScanRun fromEngine = Scan({"--json", At("worked/system/Engine.dll")});
+  EXPECT_EQ(fromCore.exitCode, 0) << fromCore.err;
+  EXPECT_EQ(fromCore.out, fromEngine.out);
+  // The core named, in the case it was named; the engine found beside it in any case.
+  const Json cased = Json::parse(Scan({"--json", At("cased/system/CORE.DLL")}).out);
+  EXPECT_EQ(cased.at("engine"), At("cased/system/engine.dll"));
+  EXPECT_EQ(cased.at("core"), At("cased/system/CORE.DLL"));
+
+  struct Row {
+    const char* name;
+    std::string path;
+    int exitCode;
+    std::string error;
+  };
+  const std::vector<Row> rows{
+      {"a core alone", At("lonely/Core.dll"), 2, At("lonely/Core.dll") + ": no Engine.dll beside it"},
+      {"a text file", At("nothing/readme.txt"), 1, At("nothing/readme.txt") + ": not a Windows library"},
+      {"an engine that is not a library", At("broken/system/Engine.dll"), 1,
+       At("broken/system/Engine.dll") + ": not a Windows library"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const bool json : {false, true}) {
+      const ScanRun run = json ? Scan({"--json", row.path}) : Scan({row.path});
+      EXPECT_EQ(run.exitCode, row.exitCode);
+      EXPECT_EQ(run.out, "");
+      ExpectErrorLines(run.err, {row.error});
+    }
+  }
+}
+
+// On a terminal, a run of several clients ends with how they went; never in a pipe.
+TEST_F(ScanCliTest, ARunOfSeveralClientsEndsWithACountOnATerminal) {
+  const std::string command = std::string("'") + L2BI_SCAN_EXE + "' '" + At("archive") +
+                              "' '" + At("worked") + "' > /dev/null";
+  const std::string terminal = "script -q -e -c \"" + command + "\" /dev/null";
+  FILE* pipe = popen(terminal.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string shown;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    shown.append(buffer, got);
+  }
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  // The worked client twice (d_café holds its libraries); a_upper's date fits no release of
+  // its number; b_lower has no version and c no core.
+  EXPECT_NE(shown.find("5 clients: 2 named, 1 not named, 2 with problems\r\n"), std::string::npos)
+      << shown;
+  const ScanRun piped = Scan({At("archive"), At("worked")});
+  EXPECT_EQ(piped.err.find("clients:"), std::string::npos) << piped.err;
 }
 
 TEST_F(ScanCliTest, HelpAndVersion) {
