@@ -21,11 +21,13 @@ bool HoldsProtocol(const Release& release, std::uint32_t protocol) {
 enum class DateFit { kNoWindow, kInside, kOutside };
 
 DateFit FitDate(const Release& release, std::uint32_t timestamp) {
-  if (!release.builtFrom || !release.builtTo) return DateFit::kNoWindow;
-  // In 64 bits: a window near either end of the 32-bit range widens past it.
+  if (!release.builtFrom && !release.builtTo) return DateFit::kNoWindow;
+  // In 64 bits: a window near either end of the 32-bit range widens past it. An end that is
+  // not set rules nothing out on its side.
   const std::uint64_t stamp = timestamp;
-  const bool inside = stamp + kWindowMarginSeconds >= *release.builtFrom &&
-                      stamp <= std::uint64_t{*release.builtTo} + kWindowMarginSeconds;
+  const bool inside =
+      (!release.builtFrom || stamp + kWindowMarginSeconds >= *release.builtFrom) &&
+      (!release.builtTo || stamp <= std::uint64_t{*release.builtTo} + kWindowMarginSeconds);
   return inside ? DateFit::kInside : DateFit::kOutside;
 }
 

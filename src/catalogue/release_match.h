@@ -51,7 +51,7 @@ struct ReleaseMatch {
 // - The candidates are the entries holding the version. With a link date, an entry whose
 //   window lies more than kWindowMarginSeconds away from it is ruled out, one whose window
 //   (widened by the margin) holds it is kProtocolAndDate, and one without a window stays as
-//   kProtocol. When every candidate is ruled out the verdict is kDateFitsNone and all of them
+//   kProtocol. A window open at one end holds every date on that side. When every candidate is ruled out the verdict is kDateFitsNone and all of them
 //   are returned as kProtocol.
 // - Order: kProtocolAndDate before kProtocol, then confidence high to low, then catalogue
 //   order. One candidate left is kOne, several kAmbiguous.
