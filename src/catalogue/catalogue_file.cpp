@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include <toml++/toml.h>
 
@@ -308,6 +309,9 @@ CatalogueReading ReadCatalogueText(const std::string& text, const std::string& f
   }
   const toml::table& root = parsed.table();
   std::vector<std::uint32_t> signReleaseLines;
+  // The releases the file names, entries with faults of their own included: a sign for one
+  // of them is not also a sign for nothing.
+  std::vector<std::pair<std::string, std::string>> named;
   for (auto&& [key, node] : root) {
     if (key.str() == "release") {
       const toml::array* list = Tables(fileName, key, node, &reading);
@@ -316,7 +320,9 @@ CatalogueReading ReadCatalogueText(const std::string& text, const std::string& f
         Release release;
         release.origin = fileName;
         EntryLines lines;
-        if (ReadEntry(fileName, *item.as_table(), &release, &lines, &reading.faults)) {
+        const bool clean = ReadEntry(fileName, *item.as_table(), &release, &lines, &reading.faults);
+        named.emplace_back(release.line, release.name);
+        if (clean) {
           reading.entries.push_back(std::move(release));
           reading.entryLines.push_back(std::move(lines));
         }
@@ -339,11 +345,11 @@ CatalogueReading ReadCatalogueText(const std::string& text, const std::string& f
       if (!day) {
         Fault(fileName, node.source(), "updated must be a date YYYY-MM-DD", &reading);
       } else if (const auto* date = node.as_date()) {
-        DatedSign asSign;
-        asSign.year = date->get().year;
-        asSign.month = date->get().month;
-        asSign.day = date->get().day;
-        reading.updated = SignDateText(asSign);
+        DatedSign day;  // only to write the date as the catalogue writes dates
+        day.year = date->get().year;
+        day.month = date->get().month;
+        day.day = date->get().day;
+        reading.updated = SignDateText(day);
       } else {
         reading.updated = node.as_string()->get();
       }
@@ -351,14 +357,12 @@ CatalogueReading ReadCatalogueText(const std::string& text, const std::string& f
       Fault(fileName, key.source(), "unknown key '" + std::string(key.str()) + "'", &reading);
     }
   }
-  // A sign belongs to a release of this same file. Entries with a fault of their own do not
-  // count: the file is refused for them anyway.
+  // A sign belongs to a release of this same file.
   for (std::size_t i = 0; i < reading.signs.size(); ++i) {
     const DatedSign& sign = reading.signs[i];
-    const bool known = std::any_of(reading.entries.begin(), reading.entries.end(),
-                                   [&sign](const Release& r) {
-                                     return r.line == sign.line && r.name == sign.release;
-                                   });
+    const bool known =
+        std::find(named.begin(), named.end(), std::make_pair(sign.line, sign.release)) !=
+        named.end();
     if (!known) {
       reading.faults.push_back(
           {signReleaseLines[i],

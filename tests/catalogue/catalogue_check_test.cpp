@@ -218,6 +218,12 @@ TEST(CheckCatalogueTest, ListsEveryFaultInTheFilesOrder) {
   EXPECT_EQ(error, expected[0]);
 }
 
+// An entry with a fault still names its release: its sign is not called a sign for nothing.
+TEST(CheckCatalogueTest, ASignOfAnEntryWithAFaultIsNoFaultOfItsOwn) {
+  EXPECT_EQ(CheckCatalogue(Replace(kSignedEntry, "\"high\"", "\"hihg\""), "f.toml"),
+            std::vector<std::string>{"f.toml:5: confidence must be high, medium or low"});
+}
+
 TEST(CheckCatalogueTest, AnUnreadableFileIsOneFault) {
   const std::vector<std::string> faults = CheckCatalogue("[[release]\nline = 1\n", "e.toml");
   ASSERT_EQ(faults.size(), 1u);
