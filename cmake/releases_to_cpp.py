@@ -1,147 +1,100 @@
 #!/usr/bin/env python3
-"""Turns the release catalogue (data/releases.toml) into a C++ source file that defines
-l2bi::BuiltInReleases(), so that programs carry the catalogue without a TOML reader.
+"""Transcribes the release catalogue (data/releases.toml) into a C++ source file that defines
+l2bi::BuiltInReleases() and l2bi::BuiltInCatalogueDate(), so that programs carry the catalogue
+without a TOML reader.
 
 Usage: releases_to_cpp.py CATALOGUE.toml OUTPUT.cpp
 
-It accepts exactly what the program's own catalogue reader accepts, and rejects more: two
-entries with the same line, name, protocols and regions. On any error it prints one line
-"FILE: entry N: what is wrong" and exits with status 1, writing nothing.
+It holds no rule of the catalogue: the C++ reader and CheckCatalogue do, and the tests hold
+the transcription equal to what the reader makes of the file. The script writes the values as
+they stand, dates as their text, and leaves the windows to ComputeReleaseWindows at start. It
+stops only where it cannot write the data at all (a file that is not TOML, a table without a
+key it transcribes, a value of a type C++ cannot hold there): one line "FILE: what" and exit
+status 1, writing nothing.
 """
 
 import datetime
-import re
 import sys
 import tomllib
 
-MAX_PROTOCOL = 2147483647
-# The last day whose every second fits in an unsigned 32-bit time stamp.
-FIRST_DAY = datetime.date(1970, 1, 1)
-LAST_DAY = datetime.date(2106, 2, 6)
-KEYS = {"line", "name", "protocols", "regions", "built", "sha256", "confidence", "sources"}
 CONFIDENCE = {"high": "Confidence::kHigh", "medium": "Confidence::kMedium", "low": "Confidence::kLow"}
-ISO_DAY = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2}")
-HEX64 = re.compile(r"[0-9a-fA-F]{64}")
 
 
-class CatalogueError(Exception):
+class TranscriptionError(Exception):
     pass
 
 
-def single_line_text(value):
-    return isinstance(value, str) and value != "" and not any(
-        ord(c) < 0x20 or ord(c) == 0x7F for c in value)
-
-
-def text(entry, key):
-    if key not in entry:
-        raise CatalogueError(f"missing key '{key}'")
-    if not single_line_text(entry[key]):
-        raise CatalogueError(f"{key} must be a non-empty string without control characters")
-    return entry[key]
-
-
-def text_list(entry, key, required):
-    if key not in entry:
-        if required:
-            raise CatalogueError(f"missing key '{key}'")
-        return []
-    values = entry[key]
-    message = f"{key} must be a list of non-empty strings without control characters"
-    if not isinstance(values, list):
-        raise CatalogueError(message)
-    if required and not values:
-        raise CatalogueError(f"{key} must not be empty")
-    if not all(single_line_text(v) for v in values):
-        raise CatalogueError(message)
-    return list(values)
-
-
-def protocols(entry):
-    if "protocols" not in entry:
-        raise CatalogueError("missing key 'protocols'")
-    values = entry["protocols"]
-    message = "protocols must be a list of numbers from 0 to 2147483647"
-    if not isinstance(values, list):
-        raise CatalogueError(message)
-    if not values:
-        raise CatalogueError("protocols must not be empty")
-    seen = []
-    for value in values:
-        # bool is an int in Python; TOML keeps them apart.
-        if type(value) is not int or value < 0 or value > MAX_PROTOCOL:
-            raise CatalogueError(message)
-        if value in seen:
-            raise CatalogueError(f"protocols lists {value} twice")
-        seen.append(value)
-    return seen
-
-
-def day(value):
-    """A day as "YYYY-MM-DD" or a TOML local date (not a date with a time); None otherwise."""
-    if isinstance(value, str):
-        if not ISO_DAY.fullmatch(value):
-            return None
-        try:
-            value = datetime.date(int(value[0:4]), int(value[5:7]), int(value[8:10]))
-        except ValueError:
-            return None
-    elif type(value) is not datetime.date:
-        return None
-    if value < FIRST_DAY or value > LAST_DAY:
-        return None
+def text(value, what):
+    if not isinstance(value, str):
+        raise TranscriptionError(f"{what} is not a string")
     return value
 
 
-def built(entry):
-    if "built" not in entry:
-        return None
-    values = entry["built"]
-    message = "built must be two dates YYYY-MM-DD, the first not after the second"
-    if not isinstance(values, list) or len(values) != 2:
-        raise CatalogueError(message)
-    first, last = day(values[0]), day(values[1])
-    if first is None or last is None or last < first:
-        raise CatalogueError(message)
-    seconds = lambda d: (d - FIRST_DAY).days * 86400
-    return seconds(first), seconds(last) + 86399
-
-
-def sha256(entry):
-    if "sha256" not in entry:
-        return []
-    values = entry["sha256"]
+def texts(table, key, what):
+    values = table.get(key, [])
     if not isinstance(values, list):
-        raise CatalogueError("sha256 must be a list of strings of 64 hex digits")
-    for value in values:
-        if not isinstance(value, str) or not HEX64.fullmatch(value):
-            raise CatalogueError("sha256 must be 64 hex digits")
-    return [v.lower() for v in values]
+        raise TranscriptionError(f"{what}: {key} is not a list")
+    return [text(v, f"{what}: {key}") for v in values]
 
 
-def confidence(entry):
-    if "confidence" not in entry:
-        raise CatalogueError("missing key 'confidence'")
-    value = entry["confidence"]
-    if not isinstance(value, str) or value not in CONFIDENCE:
-        raise CatalogueError("confidence must be high, medium or low")
-    return value
+def date_text(value, what):
+    """A TOML date as the text "YYYY-MM-DD"; a string as it stands."""
+    if type(value) is datetime.date:
+        return value.isoformat()
+    return text(value, what)
 
 
-def read_entry(entry):
-    unknown = sorted(set(entry) - KEYS)
-    if unknown:
-        raise CatalogueError(f"unknown key '{unknown[0]}'")
+def required(table, key, what):
+    if key not in table:
+        raise TranscriptionError(f"{what} has no '{key}'")
+    return table[key]
+
+
+def transcribe_entry(table, number):
+    what = f"release {number}"
+    protocols = required(table, "protocols", what)
+    if not isinstance(protocols, list) or not all(type(p) is int and 0 <= p < 2**32 for p in protocols):
+        raise TranscriptionError(f"{what}: protocols are not unsigned 32-bit numbers")
+    built = table.get("built")
+    if built is not None and (not isinstance(built, list) or len(built) != 2):
+        raise TranscriptionError(f"{what}: built is not two dates")
+    confidence = required(table, "confidence", what)
+    if confidence not in CONFIDENCE:
+        raise TranscriptionError(f"{what}: confidence is not high, medium or low")
     return {
-        "line": text(entry, "line"),
-        "name": text(entry, "name"),
-        "protocols": protocols(entry),
-        "regions": text_list(entry, "regions", False),
-        "built": built(entry),
-        "sha256": sha256(entry),
-        "confidence": confidence(entry),
-        "sources": text_list(entry, "sources", True),
+        "line": text(required(table, "line", what), f"{what}: line"),
+        "name": text(required(table, "name", what), f"{what}: name"),
+        "protocols": protocols,
+        "regions": texts(table, "regions", what),
+        "built": None if built is None else [date_text(d, f"{what}: built") for d in built],
+        "sha256": texts(table, "sha256", what),
+        "confidence": confidence,
+        "sources": texts(table, "sources", what),
+        "disputes": texts(table, "disputes", what),
     }
+
+
+def transcribe_sign(table, number):
+    what = f"sign {number}"
+    uncertain = table.get("uncertain", False)
+    if type(uncertain) is not bool:
+        raise TranscriptionError(f"{what}: uncertain is not true or false")
+    return {
+        "line": text(required(table, "line", what), f"{what}: line"),
+        "release": text(required(table, "release", what), f"{what}: release"),
+        "region": text(table.get("region", ""), f"{what}: region"),
+        "event": text(required(table, "event", what), f"{what}: event"),
+        "date": date_text(required(table, "date", what), f"{what}: date"),
+        "uncertain": uncertain,
+        "source": text(required(table, "source", what), f"{what}: source"),
+    }
+
+
+def tables(document, key):
+    values = document.get(key, [])
+    if not isinstance(values, list) or not all(isinstance(t, dict) for t in values):
+        raise TranscriptionError(f"{key} is not a list of tables")
+    return values
 
 
 def read_catalogue(path):
@@ -149,31 +102,15 @@ def read_catalogue(path):
         try:
             document = tomllib.load(file)
         except tomllib.TOMLDecodeError as error:
-            raise CatalogueError(str(error)) from None
+            raise TranscriptionError(str(error)) from None
         except UnicodeDecodeError:
-            raise CatalogueError("not UTF-8 text") from None
+            raise TranscriptionError("not UTF-8 text") from None
         except RecursionError:
-            raise CatalogueError("values nested too deeply") from None
-    unknown = sorted(set(document) - {"release"})
-    if unknown:
-        raise CatalogueError(f"unknown key '{unknown[0]}'")
-    if "release" not in document:
-        return []
-    tables = document["release"]
-    if not isinstance(tables, list) or not tables or not all(isinstance(t, dict) for t in tables):
-        raise CatalogueError("release must be written as [[release]] tables")
-    entries, seen = [], set()
-    for number, table in enumerate(tables, start=1):
-        try:
-            entry = read_entry(table)
-        except CatalogueError as error:
-            raise CatalogueError(f"entry {number}: {error}") from None
-        identity = (entry["line"], entry["name"], tuple(entry["protocols"]), tuple(entry["regions"]))
-        if identity in seen:
-            raise CatalogueError(f"entry {number}: the same line, name, protocols and regions as an earlier entry")
-        seen.add(identity)
-        entries.append(entry)
-    return entries
+            raise TranscriptionError("values nested too deeply") from None
+    entries = [transcribe_entry(t, n) for n, t in enumerate(tables(document, "release"), start=1)]
+    signs = [transcribe_sign(t, n) for n, t in enumerate(tables(document, "sign"), start=1)]
+    updated = date_text(document["updated"], "updated") if "updated" in document else ""
+    return entries, signs, updated
 
 
 def cpp_string(value):
@@ -191,42 +128,31 @@ def cpp_string(value):
     return "".join(out)
 
 
-def generate(entries, source_name):
-    protocols_table, texts, rows = [], [], []
+def generate(entries, signs, updated, source_name):
+    protocols_table, texts_table, rows = [], [], []
     for entry in entries:
         row = {"protocols": len(protocols_table)}
         protocols_table += entry["protocols"]
-        for key in ("regions", "sha256", "sources"):
-            row[key] = len(texts)
-            texts += entry[key]
+        for key in ("regions", "sha256", "sources", "disputes"):
+            row[key] = len(texts_table)
+            texts_table += entry[key]
         rows.append(row)
-    if max(len(protocols_table), len(texts)) > 0xFFFF:
-        raise CatalogueError("too many entries for 16-bit indexes")
+    if max(len(protocols_table), len(texts_table)) > 0xFFFF:
+        raise TranscriptionError("too many entries for 16-bit indexes")
 
     lines = [
         f"// Generated by cmake/releases_to_cpp.py from {source_name}: edit that file, not this one.",
         '#include "catalogue/built_in_releases.h"',
         "",
+        "#include <cstddef>",
         "#include <cstdint>",
         "#include <iterator>",
         "",
+        '#include "report/calendar.h"',
+        '#include "catalogue/release_windows.h"',
+        "",
         "namespace l2bi {",
-    ]
-    if not entries:
-        lines += ["", "std::vector<Release> BuiltInReleases() { return {}; }", "", "}  // namespace l2bi", ""]
-        return "\n".join(lines)
-    lines += [
-        "",
         "namespace {",
-        "",
-        "constexpr std::uint32_t kProtocols[] = {",
-        *(f"    {p}u," for p in protocols_table),
-        "};",
-        "",
-        "// The regions, digests and sources of every entry, one entry after another.",
-        "constexpr const char* kTexts[] = {",
-        *(f"    {cpp_string(t)}," for t in texts),
-        "};",
         "",
         "struct Entry {",
         "  const char* line;",
@@ -235,52 +161,109 @@ def generate(entries, source_name):
         "  std::uint16_t regions, regionCount;",
         "  std::uint16_t sha256, sha256Count;",
         "  std::uint16_t sources, sourceCount;",
-        "  bool built;",
-        "  std::uint32_t builtFrom, builtTo;",
+        "  std::uint16_t disputes, disputeCount;",
+        "  const char* builtFrom;  // nullptr: no window written by hand",
+        "  const char* builtTo;",
         "  Confidence confidence;",
+        "};",
+        "",
+        "struct Sign {",
+        "  const char* line;",
+        "  const char* release;",
+        "  const char* region;",
+        "  const char* event;",
+        "  const char* date;",
+        "  bool uncertain;",
+        "  const char* source;",
+        "};",
+        "",
+        "constexpr std::uint32_t kProtocols[] = {",
+        *(f"    {p}u," for p in protocols_table),
+        "    0u,  // never read: keeps the table non-empty",
+        "};",
+        "",
+        "// The regions, digests, sources and disputes of every entry, one entry after another.",
+        "constexpr const char* kTexts[] = {",
+        *(f"    {cpp_string(t)}," for t in texts_table),
+        "    nullptr,  // never read: keeps the table non-empty",
         "};",
         "",
         "constexpr Entry kEntries[] = {",
     ]
     for entry, row in zip(entries, rows):
-        window = entry["built"]
-        built_fields = f"true, {window[0]}u, {window[1]}u" if window else "false, 0u, 0u"
+        built = entry["built"]
+        built_fields = f"{cpp_string(built[0])}, {cpp_string(built[1])}" if built else "nullptr, nullptr"
         lines.append(
             f"    {{{cpp_string(entry['line'])}, {cpp_string(entry['name'])}, "
             f"{row['protocols']}, {len(entry['protocols'])}, "
             f"{row['regions']}, {len(entry['regions'])}, "
             f"{row['sha256']}, {len(entry['sha256'])}, "
             f"{row['sources']}, {len(entry['sources'])}, "
+            f"{row['disputes']}, {len(entry['disputes'])}, "
             f"{built_fields}, {CONFIDENCE[entry['confidence']]}}},")
     lines += [
+        "    {nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, Confidence::kLow},  // never read",
         "};",
+        "",
+        "constexpr Sign kSigns[] = {",
+    ]
+    for sign in signs:
+        lines.append(
+            f"    {{{cpp_string(sign['line'])}, {cpp_string(sign['release'])}, "
+            f"{cpp_string(sign['region'])}, {cpp_string(sign['event'])}, "
+            f"{cpp_string(sign['date'])}, {'true' if sign['uncertain'] else 'false'}, "
+            f"{cpp_string(sign['source'])}}},")
+    lines += [
+        "    {nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr},  // never read",
+        "};",
+        "",
+        "std::vector<std::string> Texts(std::uint16_t first, std::uint16_t count) {",
+        "  return std::vector<std::string>(kTexts + first, kTexts + first + count);",
+        "}",
         "",
         "}  // namespace",
         "",
-        'std::string BuiltInCatalogueDate() { return ""; }',
-        "",
         "std::vector<Release> BuiltInReleases() {",
         "  std::vector<Release> releases;",
-        "  releases.reserve(std::size(kEntries));",
-        "  for (const Entry& entry : kEntries) {",
+        "  releases.reserve(std::size(kEntries) - 1);",
+        "  for (std::size_t i = 0; i + 1 < std::size(kEntries); ++i) {",
+        "    const Entry& entry = kEntries[i];",
         "    Release release;",
         "    release.line = entry.line;",
         "    release.name = entry.name;",
         "    release.protocols.assign(kProtocols + entry.protocols,",
         "                             kProtocols + entry.protocols + entry.protocolCount);",
-        "    release.regions.assign(kTexts + entry.regions, kTexts + entry.regions + entry.regionCount);",
-        "    release.sha256.assign(kTexts + entry.sha256, kTexts + entry.sha256 + entry.sha256Count);",
-        "    release.sources.assign(kTexts + entry.sources, kTexts + entry.sources + entry.sourceCount);",
-        "    if (entry.built) {",
-        "      release.builtFrom = entry.builtFrom;",
-        "      release.builtTo = entry.builtTo;",
+        "    release.regions = Texts(entry.regions, entry.regionCount);",
+        "    release.sha256 = Texts(entry.sha256, entry.sha256Count);",
+        "    release.sources = Texts(entry.sources, entry.sourceCount);",
+        "    release.disputes = Texts(entry.disputes, entry.disputeCount);",
+        "    if (entry.builtFrom != nullptr) {",
+        "      release.builtFrom = ParseIsoDay(entry.builtFrom);",
+        "      release.builtTo = ParseIsoDay(entry.builtTo).value_or(0) + kLastSecondOfDay;",
         "    }",
         "    release.confidence = entry.confidence;",
         '    release.origin = "built-in";',
         "    releases.push_back(std::move(release));",
         "  }",
+        "  std::vector<DatedSign> signs;",
+        "  signs.reserve(std::size(kSigns) - 1);",
+        "  for (std::size_t i = 0; i + 1 < std::size(kSigns); ++i) {",
+        "    const Sign& written = kSigns[i];",
+        "    DatedSign sign;",
+        "    sign.line = written.line;",
+        "    sign.release = written.release;",
+        "    sign.region = written.region;",
+        "    sign.event = written.event;",
+        "    ParseSignDate(written.date, &sign);",
+        "    sign.uncertain = written.uncertain;",
+        "    sign.source = written.source;",
+        "    signs.push_back(std::move(sign));",
+        "  }",
+        "  ComputeReleaseWindows(signs, &releases);",
         "  return releases;",
         "}",
+        "",
+        f"std::string BuiltInCatalogueDate() {{ return {cpp_string(updated)}; }}",
         "",
         "}  // namespace l2bi",
         "",
@@ -294,8 +277,8 @@ def main(argv):
         return 2
     source, output = argv[1], argv[2]
     try:
-        code = generate(read_catalogue(source), "data/releases.toml")
-    except (CatalogueError, OSError) as error:
+        code = generate(*read_catalogue(source), "data/releases.toml")
+    except (TranscriptionError, OSError) as error:
         print(f"{source}: {error}", file=sys.stderr)
         return 1
     with open(output, "w", encoding="ascii", newline="\n") as file:

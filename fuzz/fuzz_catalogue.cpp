@@ -2,12 +2,14 @@
 // back as one "NAME:LINE: what" line with the caller's entries as they were; an accepted one adds
 // only entries the matching can rely on. A folder claim is one the path really spells, and
 // comparing it with the files' facts says exactly what the header promises.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_check.h"
 #include "report/calendar.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/folder_claim.h"
@@ -28,7 +30,8 @@ bool IsOneLine(const std::string& text) { return text.find_first_of("\r\n") == s
 bool Same(const l2bi::Release& a, const l2bi::Release& b) {
   return a.line == b.line && a.name == b.name && a.protocols == b.protocols &&
          a.regions == b.regions && a.builtFrom == b.builtFrom && a.builtTo == b.builtTo &&
-         a.sha256 == b.sha256 && a.confidence == b.confidence && a.sources == b.sources &&
+         a.fromBasis == b.fromBasis && a.toBasis == b.toBasis && a.sha256 == b.sha256 &&
+         a.confidence == b.confidence && a.sources == b.sources && a.disputes == b.disputes &&
          a.origin == b.origin;
 }
 
@@ -63,11 +66,12 @@ void CheckEntry(const l2bi::Release& r) {
     for (std::size_t j = 0; j < i; ++j) Check(r.protocols[j] != r.protocols[i]);
   }
   for (const std::string& source : r.sources) Check(!source.empty() && IsOneLine(source));
-  Check(r.builtFrom.has_value() == r.builtTo.has_value());
-  if (r.builtFrom) {
-    Check(*r.builtFrom % 86400 == 0 && *r.builtTo % 86400 == l2bi::kLastSecondOfDay);
-    Check(*r.builtFrom < *r.builtTo);
-  }
+  // Either end may be open; a computed end says what it rests on, in one line.
+  if (r.builtFrom) Check(*r.builtFrom % 86400 == 0);
+  if (r.builtTo) Check(*r.builtTo % 86400 == l2bi::kLastSecondOfDay);
+  if (r.builtFrom && r.builtTo) Check(*r.builtFrom < *r.builtTo);
+  if (r.fromBasis) Check(r.builtFrom && !r.fromBasis->empty() && IsOneLine(*r.fromBasis));
+  if (r.toBasis) Check(r.builtTo && !r.toBasis->empty() && IsOneLine(*r.toBasis));
   for (const std::string& digest : r.sha256) {
     Check(digest.size() == 64);
     for (const char c : digest) Check(IsDigit(c) || (c >= 'a' && c <= 'f'));
@@ -80,9 +84,14 @@ void FuzzCatalogue(const std::string& text) {
   std::vector<l2bi::Release> releases = {earlier};
   const std::string untouched = "left as it was";
   std::string error = untouched;
+  // The check lists every fault, each a line of the same form; the parse refuses a file
+  // exactly when the check finds a fault of the format, and its one fault is among them.
+  const std::vector<std::string> faults = l2bi::CheckCatalogue(text, kFileName);
+  for (const std::string& fault : faults) CheckErrorLine(fault);
   if (!l2bi::ParseCatalogue(text, kFileName, &releases, &error)) {
     CheckErrorLine(error);
     Check(releases.size() == 1 && Same(releases[0], earlier));
+    Check(std::find(faults.begin(), faults.end(), error) != faults.end());
     return;
   }
   Check(error == untouched);

@@ -1,6 +1,6 @@
-// The catalogue that ships with the program: data/releases.toml, turned into C++ at build time
-// by cmake/releases_to_cpp.py, so that neither the scanner nor the page needs a TOML reader to
-// know it.
+// The catalogue that ships with the program: data/releases.toml, transcribed into C++ data at
+// build time by cmake/releases_to_cpp.py, so that neither the scanner nor the page needs a
+// TOML reader to know it.
 #pragma once
 
 #include <string>
@@ -10,11 +10,12 @@
 
 namespace l2bi {
 
-// The entries of data/releases.toml in the file's order, each with origin "built-in"; equal,
-// field for field, to what ParseCatalogue makes of that file.
+// The entries of data/releases.toml in the file's order, each with origin "built-in" and its
+// window computed from the file's signs by ComputeReleaseWindows; equal, field for field, to
+// what ParseCatalogue makes of that file.
 std::vector<Release> BuiltInReleases();
 
-// The day the built-in catalogue was last brought up to date: "YYYY-MM-DD".
+// The catalogue's date, the file's `updated`: "YYYY-MM-DD".
 std::string BuiltInCatalogueDate();
 
 }  // namespace l2bi

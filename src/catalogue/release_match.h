@@ -71,8 +71,9 @@ DateFit FitDate(const Release& release, std::optional<std::uint32_t> timestamp);
 // - The candidates are the entries holding the version. With a link date, an entry whose
 //   window lies more than kWindowMarginSeconds away from it is ruled out, one whose window
 //   (widened by the margin) holds it is kProtocolAndDate, and one without a window stays as
-//   kProtocol. When every candidate is ruled out the verdict is kDateFitsNone and all of them
-//   are candidates again, as kProtocol, and none is ruled out.
+//   kProtocol; a window open at one end holds every date on that side. When every candidate
+//   is ruled out the verdict is kDateFitsNone and all of them are candidates again, as
+//   kProtocol, and none is ruled out.
 // - Order: kProtocolAndDate before kProtocol, then confidence high to low, then catalogue
 //   order. One candidate left is kOne, several kAmbiguous.
 // The candidates point into `catalogue`, which must outlive the result.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/built_in_releases.h"
+#include "catalogue/catalogue_check.h"
 #include "catalogue/release.h"
 #include "client/client_answer.h"
 #include "client/client_facts.h"
@@ -298,6 +299,37 @@ int ListReleases(const std::vector<Release>& catalogue, bool json) {
   return kExitRead;
 }
 
+// --check-catalogue: every fault of each file on standard output, one line each; exit 0 when
+// every file is clean, 1 when one is not or cannot be read.
+int CheckCatalogues(const std::vector<std::string>& files) {
+  int exitCode = kExitRead;
+  std::string text;
+  for (const std::string& file : files) {
+    std::string bytes;
+    std::string reason;
+    std::vector<std::string> faults;
+    switch (ReadWholeFile(file, kMaxCatalogueFileSize, &bytes, &reason)) {
+      case WholeFile::kRead:
+        faults = CheckCatalogue(bytes, file);
+        break;
+      case WholeFile::kMissing:
+        faults = {file + ": cannot be read: no such file"};
+        break;
+      case WholeFile::kFailed:
+        faults = {file + ": " + reason};
+        break;
+    }
+    for (const std::string& fault : faults) text += ShownText(fault, TextSource::kSystem) + "\n";
+    if (!faults.empty()) exitCode = kExitProblem;
+  }
+  std::string reason;
+  if (!WriteStandardOutput(text, &reason)) {
+    OutputError(reason);
+    return kExitProblem;
+  }
+  return exitCode;
+}
+
 // The library of the client that `target` is, or leads to; none when it is neither. The
 // report is renamed over its target, so a target that is a library the scan reads would be
 // lost, whatever name or link leads to it.
@@ -510,6 +542,8 @@ int RunScanner(const std::vector<std::string>& arguments) {
   const std::optional<std::string> userCatalogue = UserCatalogueFile();
   const std::optional<Options> options = ParseOptions(arguments, userCatalogue, &exitCode);
   if (!options) return exitCode;
+
+  if (!options->checkCatalogues.empty()) return CheckCatalogues(options->checkCatalogues);
 
   // The catalogue is whole before anything is scanned: a mistake in it is the user's to
   // mend, and a scan against part of it would name releases it should not.

@@ -9,19 +9,25 @@
 #include <tuple>
 
 #include "catalogue/built_in_releases.h"
+#include "report/calendar.h"
+#include "catalogue/catalogue_check.h"
 #include "catalogue/catalogue_file.h"
 
 namespace l2bi {
 namespace {
 
-std::vector<Release> ParsedFile() {
+std::string FileText() {
   std::ifstream file(L2BI_RELEASES_TOML, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
+  EXPECT_TRUE(file.good() || file.eof()) << L2BI_RELEASES_TOML;
+  return text.str();
+}
+
+std::vector<Release> ParsedFile() {
   std::vector<Release> releases;
   std::string error;
-  EXPECT_TRUE(file.good() || file.eof()) << L2BI_RELEASES_TOML;
-  EXPECT_TRUE(ParseCatalogue(text.str(), "releases.toml", &releases, &error)) << error;
+  EXPECT_TRUE(ParseCatalogue(FileText(), "releases.toml", &releases, &error)) << error;
   return releases;
 }
 
@@ -54,6 +60,9 @@ TEST(BuiltInCatalogueTest, TheCompiledDataEqualsTheFileEntryForEntry) {
     EXPECT_EQ(b.regions, p.regions);
     EXPECT_EQ(b.builtFrom, p.builtFrom);
     EXPECT_EQ(b.builtTo, p.builtTo);
+    EXPECT_EQ(b.fromBasis, p.fromBasis);
+    EXPECT_EQ(b.toBasis, p.toBasis);
+    EXPECT_EQ(b.disputes, p.disputes);
     EXPECT_EQ(b.sha256, p.sha256);
     EXPECT_EQ(b.confidence, p.confidence);
     EXPECT_EQ(b.sources, p.sources);
@@ -61,22 +70,48 @@ TEST(BuiltInCatalogueTest, TheCompiledDataEqualsTheFileEntryForEntry) {
   }
 }
 
-TEST(BuiltInCatalogueTest, EveryEntryIsWellFormedAndEveryWindowHasADatedSource) {
-  const std::regex year("(19|20)[0-9]{2}");
+// CI's run of the check over the file the programs ship with.
+TEST(BuiltInCatalogueTest, KeepsEveryRuleOfTheCatalogueCheck) {
+  EXPECT_EQ(CheckCatalogue(FileText(), "releases.toml"), std::vector<std::string>());
+}
+
+// No window of the built-in catalogue is written by hand: each end it has rests on a sign,
+// and says which.
+TEST(BuiltInCatalogueTest, EveryWindowIsComputedFromSigns) {
+  const std::string text = FileText();
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    EXPECT_FALSE(std::regex_search(line, std::regex("^[ \t]*\"?built\"?[ \t]*=")))
+        << "releases.toml:" << number << ": " << line;
+  }
+  std::size_t windows = 0;
   for (const Release& r : ParsedFile()) {
     SCOPED_TRACE(Describe(r));
-    EXPECT_FALSE(r.sources.empty());
-    EXPECT_FALSE(r.protocols.empty());
-    for (const std::uint32_t p : r.protocols) EXPECT_LE(p, 2147483647u);
-    ASSERT_EQ(r.builtFrom.has_value(), r.builtTo.has_value());
-    if (!r.builtFrom) continue;
-    EXPECT_EQ(*r.builtFrom % 86400, 0u);
-    EXPECT_EQ(*r.builtTo % 86400, 86399u);
-    EXPECT_LT(*r.builtFrom, *r.builtTo);
-    bool dated = false;
-    for (const std::string& source : r.sources) dated = dated || std::regex_search(source, year);
-    EXPECT_TRUE(dated) << "a window without a dated source";
+    EXPECT_EQ(r.fromBasis.has_value(), r.builtFrom.has_value());
+    EXPECT_EQ(r.toBasis.has_value(), r.builtTo.has_value());
+    if (r.builtFrom) {
+      EXPECT_EQ(*r.builtFrom % kSecondsPerDay, 0u);
+    }
+    if (r.builtTo) {
+      EXPECT_EQ(*r.builtTo % kSecondsPerDay, kLastSecondOfDay);
+    }
+    if (r.builtFrom && r.builtTo) {
+      EXPECT_LT(*r.builtFrom, *r.builtTo);
+    }
+    if (r.builtFrom || r.builtTo) ++windows;
   }
+  EXPECT_GT(windows, 0u);  // the file has signs, and they reach its entries
+}
+
+TEST(BuiltInCatalogueTest, TheCatalogueDateIsTheFilesOwn) {
+  std::smatch match;
+  const std::string text = FileText();
+  ASSERT_TRUE(std::regex_search(text, match, std::regex("(^|\n)updated = ([0-9-]+)\n")));
+  EXPECT_EQ(BuiltInCatalogueDate(), match[2].str());
+  EXPECT_TRUE(ParseIsoDay(BuiltInCatalogueDate())) << BuiltInCatalogueDate();
 }
 
 TEST(BuiltInCatalogueTest, NoTwoEntriesAreTheSame) {

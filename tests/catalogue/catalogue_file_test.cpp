@@ -9,116 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "bad_catalogues.h"
+#include "report/calendar.h"
+
 namespace l2bi {
 namespace {
-
-// The smallest entry ParseCatalogue accepts, written so that a case can append a key to it
-// (line 7 onward) or replace one of its lines.
-constexpr const char* kEntry =
-    "[[release]]\n"               // 1
-    "line = \"Main\"\n"           // 2
-    "name = \"Interlude\"\n"      // 3
-    "protocols = [746]\n"         // 4
-    "confidence = \"high\"\n"     // 5
-    "sources = [\"a source\"]\n"; // 6
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
-std::string With(const std::string& extra) { return std::string(kEntry) + extra; }
-
-struct BadCatalogue {
-  const char* what;
-  std::string text;
-  std::string error;
-};
-
-// Every one of these is refused by ParseCatalogue with exactly this message, and by the
-// generator of the built-in catalogue too.
-std::vector<BadCatalogue> BadCatalogues() {
-  return {
-      {"unknown top-level key", "title = \"mine\"\n", "releases.toml:1: unknown key 'title'"},
-      // The file's own control characters, quoted back, stay one line and steer nothing.
-      {"a key with a line feed and an escape", "\"a\\nb\\u001b\" = 1\n",
-       "releases.toml:1: unknown key 'a\\x0Ab\\x1B'"},
-      {"release not a table list", "release = 5\n",
-       "releases.toml:1: release must be written as [[release]] tables"},
-      {"release an empty list", "release = []\n",
-       "releases.toml:1: release must be written as [[release]] tables"},
-      {"misspelt key", With("protcols = [746]\n"), "releases.toml:7: unknown key 'protcols'"},
-      {"missing name", Replace(kEntry, "name = \"Interlude\"\n", ""),
-       "releases.toml:1: missing key 'name'"},
-      {"missing protocols", Replace(kEntry, "protocols = [746]\n", ""),
-       "releases.toml:1: missing key 'protocols'"},
-      {"missing confidence", Replace(kEntry, "confidence = \"high\"\n", ""),
-       "releases.toml:1: missing key 'confidence'"},
-      {"missing sources", Replace(kEntry, "sources = [\"a source\"]\n", ""),
-       "releases.toml:1: missing key 'sources'"},
-      {"empty line", Replace(kEntry, "\"Main\"", "\"\""),
-       "releases.toml:2: line must be a non-empty string without control characters"},
-      {"name with a tab", Replace(kEntry, "\"Interlude\"", "\"Inter\\tlude\""),
-       "releases.toml:3: name must be a non-empty string without control characters"},
-      {"name not a string", Replace(kEntry, "\"Interlude\"", "746"),
-       "releases.toml:3: name must be a non-empty string without control characters"},
-      {"protocols empty", Replace(kEntry, "[746]", "[]"),
-       "releases.toml:4: protocols must not be empty"},
-      {"protocols a number", Replace(kEntry, "[746]", "746"),
-       "releases.toml:4: protocols must be a list of numbers from 0 to 2147483647"},
-      {"protocol negative", Replace(kEntry, "[746]", "[-1]"),
-       "releases.toml:4: protocols must be a list of numbers from 0 to 2147483647"},
-      {"protocol above 2^31 - 1", Replace(kEntry, "[746]", "[2147483648]"),
-       "releases.toml:4: protocols must be a list of numbers from 0 to 2147483647"},
-      {"protocol a string", Replace(kEntry, "[746]", "[\"746\"]"),
-       "releases.toml:4: protocols must be a list of numbers from 0 to 2147483647"},
-      {"protocol a float", Replace(kEntry, "[746]", "[746.0]"),
-       "releases.toml:4: protocols must be a list of numbers from 0 to 2147483647"},
-      {"protocol a boolean", Replace(kEntry, "[746]", "[true]"),
-       "releases.toml:4: protocols must be a list of numbers from 0 to 2147483647"},
-      {"protocol repeated", Replace(kEntry, "[746]", "[744,\n  746,\n  746]"),
-       "releases.toml:6: protocols lists 746 twice"},
-      {"regions a string", With("regions = \"RU\"\n"),
-       "releases.toml:7: regions must be a list of non-empty strings without control characters"},
-      {"region empty", With("regions = [\"RU\", \"\"]\n"),
-       "releases.toml:7: regions must be a list of non-empty strings without control characters"},
-      {"built one day", With("built = [\"2007-01-01\"]\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"built three days", With("built = [\"2007-01-01\", \"2007-02-01\", \"2007-03-01\"]\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"built reversed", With("built = [\"2008-01-01\", \"2007-12-31\"]\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"built no such day", With("built = [\"2007-02-29\", \"2008-01-01\"]\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"built short month", With("built = [\"2007-1-01\", \"2008-01-01\"]\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"built with a time", With("built = [2007-01-01T00:00:00, 2008-01-01]\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"built before 1970", With("built = [\"1969-12-31\", \"2008-01-01\"]\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"built past 32 bits", With("built = [\"2007-01-01\", \"2106-02-07\"]\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"built a string", With("built = \"2007-01-01\"\n"),
-       "releases.toml:7: built must be two dates YYYY-MM-DD, the first not after the second"},
-      {"sha256 a string", With("sha256 = \"" + std::string(64, 'a') + "\"\n"),
-       "releases.toml:7: sha256 must be a list of strings of 64 hex digits"},
-      {"sha256 short", With("sha256 = [\"" + std::string(63, 'a') + "\"]\n"),
-       "releases.toml:7: sha256 must be 64 hex digits"},
-      {"sha256 not hex", With("sha256 = [\"" + std::string(63, 'a') + "g\"]\n"),
-       "releases.toml:7: sha256 must be 64 hex digits"},
-      {"confidence unknown", Replace(kEntry, "\"high\"", "\"certain\""),
-       "releases.toml:5: confidence must be high, medium or low"},
-      {"confidence a number", Replace(kEntry, "\"high\"", "1"),
-       "releases.toml:5: confidence must be high, medium or low"},
-      {"sources empty", Replace(kEntry, "[\"a source\"]", "[]"),
-       "releases.toml:6: sources must not be empty"},
-      {"source a number", Replace(kEntry, "[\"a source\"]", "[1]"),
-       "releases.toml:6: sources must be a list of non-empty strings without control characters"},
-      {"second entry wrong", With(std::string("\n") + Replace(kEntry, "\"high\"", "\"hihg\"")),
-       "releases.toml:12: confidence must be high, medium or low"},
-  };
-}
 
 TEST(ParseCatalogueTest, NamesTheFileTheLineAndWhatIsWrong) {
   for (const BadCatalogue& bad : BadCatalogues()) {
@@ -213,27 +108,89 @@ TEST(ParseCatalogueTest, AcceptsAFileWithoutEntries) {
   }
 }
 
-// The built-in catalogue is compiled by cmake/releases_to_cpp.py, not read by ParseCatalogue:
-// what one refuses, the other must refuse too, or a fact could be lost on the way into the
-// programs. One Python process checks every case, because each start costs a good part of a
-// second.
-TEST(ReleasesToCppTest, RefusesWhateverParseCatalogueRefuses) {
-  const std::vector<BadCatalogue> bad = BadCatalogues();
+// Signs give the windows of the entries that write none; an entry's own `built` stays; the
+// catalogue's date and the disputes are read as written.
+TEST(ParseCatalogueTest, ComputesWindowsFromTheFilesSignsAndKeepsHandWrittenOnes) {
+  const std::string text =
+      "updated = 2026-12-15\n"
+      "[[release]]\n"
+      "line = \"Mine\"\nname = \"Old\"\nprotocols = [1]\nconfidence = \"low\"\n"
+      "sources = [\"me\"]\n"
+      "[[release]]\n"
+      "line = \"Mine\"\nname = \"New\"\nprotocols = [1]\nconfidence = \"low\"\n"
+      "sources = [\"me\"]\ndisputes = [\"Old\"]\n"
+      "[[release]]\n"
+      "line = \"Mine\"\nname = \"New\"\nprotocols = [2]\nconfidence = \"low\"\n"
+      "sources = [\"me\"]\nbuilt = [\"2001-01-01\", \"2001-12-31\"]\n"
+      "[[sign]]\n"
+      "line = \"Mine\"\nrelease = \"Old\"\nregion = \"KR\"\nevent = \"launch\"\n"
+      "date = 2010-05-20\nsource = \"https://example.org/old\"\n"
+      "[[sign]]\n"
+      "line = \"Mine\"\nrelease = \"New\"\nevent = \"update\"\ndate = \"2012-02\"\n"
+      "uncertain = false\nsource = \"https://example.org/new\"\n";
+  std::vector<Release> out;
+  std::string error;
+  ASSERT_TRUE(ParseCatalogue(text, "mine.toml", &out, &error)) << error;
+  ASSERT_EQ(out.size(), 3u);
+  // Old: 12 months before its Korean launch; 12 months after the end of New's month.
+  EXPECT_EQ(out[0].builtFrom, ParseIsoDay("2009-05-20"));
+  EXPECT_EQ(out[0].builtTo, *ParseIsoDay("2013-02-28") + kLastSecondOfDay);
+  EXPECT_EQ(out[0].fromBasis, "12 months before Old (launch, KR), 2010-05-20");
+  EXPECT_EQ(out[0].toBasis, "12 months after New (update), 2012-02");
+  // New: the earliest opening of its own sign and of any later one; no later release, so
+  // its window is open at the end.
+  EXPECT_EQ(out[1].builtFrom, ParseIsoDay("2010-02-01"));
+  EXPECT_EQ(out[1].fromBasis, "24 months before New (update), 2012-02");
+  EXPECT_FALSE(out[1].builtTo);
+  EXPECT_FALSE(out[1].toBasis);
+  EXPECT_EQ(out[1].disputes, (std::vector<std::string>{"Old"}));
+  // Written by hand: kept, with no basis.
+  EXPECT_EQ(out[2].builtFrom, ParseIsoDay("2001-01-01"));
+  EXPECT_EQ(out[2].builtTo, *ParseIsoDay("2001-12-31") + kLastSecondOfDay);
+  EXPECT_FALSE(out[2].fromBasis);
+  EXPECT_FALSE(out[2].toBasis);
+}
+
+// The generator of the built-in catalogue only transcribes: a file that breaks the rules of
+// the C++ reader is still written out (the tests of the built-in catalogue refuse it there),
+// and only a file it cannot write as C++ data stops it. One Python process runs every case,
+// because each start costs a good part of a second.
+TEST(ReleasesToCppTest, TranscribesWhatItCanWriteAndHoldsNoRuleOfItsOwn) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* verdict;
+  } cases[] = {
+      {"a protocol listed twice", Replace(kEntry, "[746]", "[746, 746]"), "transcribed"},
+      {"a protocol above 2^31 - 1", Replace(kEntry, "[746]", "[2147483648]"), "transcribed"},
+      {"an empty line", Replace(kEntry, "\"Main\"", "\"\""), "transcribed"},
+      {"an unknown key", With("protcols = [746]\n"), "transcribed"},
+      {"a sign for a release the file lacks",
+       Replace(kSignedEntry, "release = \"Interlude\"", "release = \"Interlud\""), "transcribed"},
+      {"a sign dated 30 February", Replace(kSignedEntry, "\"2007-04-11\"", "\"2007-02-30\""),
+       "transcribed"},
+      {"not TOML", "[[release]\n", "refused"},
+      {"no protocols", Replace(kEntry, "protocols = [746]\n", ""), "refused"},
+      {"a protocol as a string", Replace(kEntry, "[746]", "[\"746\"]"), "refused"},
+      {"a protocol past 32 bits", Replace(kEntry, "[746]", "[4294967296]"), "refused"},
+      {"a confidence C++ has no name for", Replace(kEntry, "\"high\"", "\"certain\""), "refused"},
+      {"a sign without a date", Replace(kSignedEntry, "date = \"2007-04-11\"\n", ""), "refused"},
+  };
   const std::string directory = ::testing::TempDir();
   std::string command = std::string("'") + L2BI_PYTHON + "' -c '" +
                         "import runpy, sys\n"
                         "generator = runpy.run_path(sys.argv[1])\n"
                         "for path in sys.argv[2:]:\n"
                         "    try:\n"
-                        "        generator[\"read_catalogue\"](path)\n"
-                        "        print(\"accepted\")\n"
-                        "    except generator[\"CatalogueError\"]:\n"
+                        "        generator[\"generate\"](*generator[\"read_catalogue\"](path), path)\n"
+                        "        print(\"transcribed\")\n"
+                        "    except generator[\"TranscriptionError\"]:\n"
                         "        print(\"refused\")\n"
                         "' '" + L2BI_RELEASES_TO_CPP + "'";
   std::vector<std::string> paths;
-  for (std::size_t i = 0; i < bad.size(); ++i) {
-    paths.push_back(directory + "/bad_releases_" + std::to_string(i) + ".toml");
-    std::ofstream(paths.back(), std::ios::binary) << bad[i].text;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    paths.push_back(directory + "/transcribed_releases_" + std::to_string(i) + ".toml");
+    std::ofstream(paths.back(), std::ios::binary) << cases[i].text;
     command += " '" + paths.back() + "'";
   }
   FILE* pipe = popen(command.c_str(), "r");
@@ -245,21 +202,21 @@ TEST(ReleasesToCppTest, RefusesWhateverParseCatalogueRefuses) {
   for (const std::string& path : paths) std::remove(path.c_str());
   ASSERT_EQ(status, 0) << output;
   std::istringstream lines(output);
-  for (const BadCatalogue& c : bad) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string verdict;
     ASSERT_TRUE(std::getline(lines, verdict));
-    EXPECT_EQ(verdict, "refused");
+    EXPECT_EQ(verdict, c.verdict);
   }
 }
 
-// Run as the build runs it: a refused file is exit status 1 and no output at all.
-TEST(ReleasesToCppTest, WritesNothingForARefusedFile) {
+// Run as the build runs it: a file it cannot write is exit status 1 and no output at all.
+TEST(ReleasesToCppTest, WritesNothingForAFileItCannotTranscribe) {
   const std::string directory = ::testing::TempDir();
   const std::string input = directory + "/refused_releases.toml";
   const std::string output = directory + "/refused_releases.cpp";
   std::remove(output.c_str());
-  std::ofstream(input, std::ios::binary) << With("protcols = [746]\n");
+  std::ofstream(input, std::ios::binary) << "[[release]\n";
   const std::string command = std::string("'") + L2BI_PYTHON + "' '" + L2BI_RELEASES_TO_CPP +
                               "' '" + input + "' '" + output + "' 2>/dev/null";
   const int status = std::system(command.c_str());
@@ -269,11 +226,11 @@ TEST(ReleasesToCppTest, WritesNothingForARefusedFile) {
   std::remove(input.c_str());
 }
 
-TEST(ReleasesToCppTest, AcceptsTheSmallestEntry) {
+TEST(ReleasesToCppTest, WritesAnEntryAndItsSign) {
   const std::string directory = ::testing::TempDir();
   const std::string input = directory + "/good_releases.toml";
   const std::string output = directory + "/good_releases.cpp";
-  std::ofstream(input, std::ios::binary) << kEntry;
+  std::ofstream(input, std::ios::binary) << kSignedEntry;
   const std::string command = std::string("'") + L2BI_PYTHON + "' '" + L2BI_RELEASES_TO_CPP +
                               "' '" + input + "' '" + output + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -281,6 +238,8 @@ TEST(ReleasesToCppTest, AcceptsTheSmallestEntry) {
   code << std::ifstream(output).rdbuf();
   EXPECT_NE(code.str().find("\"Interlude\""), std::string::npos);
   EXPECT_NE(code.str().find("746u"), std::string::npos);
+  EXPECT_NE(code.str().find("\"2007-04-11\""), std::string::npos);
+  EXPECT_NE(code.str().find("\"https://example.org/interlude\""), std::string::npos);
   std::remove(input.c_str());
   std::remove(output.c_str());
 }

@@ -62,10 +62,13 @@ TEST(MatchReleasesTest, NamesTheReleasesOfTheBuiltInCatalogue) {
     MatchVerdict verdict;
     std::vector<std::string> candidates;
   } cases[] = {
-      {"a 2011-06 engine with 273 is High Five first; the Korean Homunculus entry has no "
-       "sourced window to rule it out",
-       273, Noon("2011-06-15"), std::nullopt, MatchVerdict::kAmbiguous,
-       {"Main / High Five / protocol+date", "Main / Homunculus / Dawn of Heroes / protocol"}},
+      {"a 2011-06 engine with 273 is High Five alone: the Korean Homunculus window opens with "
+       "Grand Crusade's sign of 2017",
+       273, Noon("2011-06-15"), std::nullopt, MatchVerdict::kOne,
+       {"Main / High Five / protocol+date"}},
+      {"273 from 2021 is the Korean Homunculus, whose window is open at its end", 273,
+       Noon("2021-03-01"), std::nullopt, MatchVerdict::kOne,
+       {"Main / Homunculus / Dawn of Heroes / protocol+date"}},
       {"a 2010 engine with 152 is Gracia Epilogue, neither Classic nor Etina's Fate", 152,
        Noon("2010-03-01"), std::nullopt, MatchVerdict::kOne,
        {"Main / Gracia Epilogue / protocol+date"}},
@@ -74,8 +77,12 @@ TEST(MatchReleasesTest, NamesTheReleasesOfTheBuiltInCatalogue) {
        152, Noon("2019-05-01"), std::nullopt, MatchVerdict::kAmbiguous,
        {"Main / Salvation: Orfen / Etina's Fate / protocol+date",
         "Classic / Seven Signs / protocol+date"}},
-      {"152 built in 2022 is past every window, and all three readings are still given", 152,
-       Noon("2022-01-01"), std::nullopt, MatchVerdict::kDateFitsNone,
+      {"152 built in 2022 is Etina's Fate: no later Main release has a date to close its window, "
+       "while Classic Seven Signs closes 12 months after Kamael Ch. 1",
+       152, Noon("2022-01-01"), std::nullopt, MatchVerdict::kOne,
+       {"Main / Salvation: Orfen / Etina's Fate / protocol+date"}},
+      {"152 built in 2014 is past Gracia Epilogue and before the other two: all three are given",
+       152, Noon("2014-05-13"), std::nullopt, MatchVerdict::kDateFitsNone,
        {"Main / Gracia Epilogue / protocol", "Main / Salvation: Orfen / Etina's Fate / protocol",
         "Classic / Seven Signs / protocol"}},
       {"28 built for the 2018 North American Classic launch is Classic, not Infinite Odyssey", 28,
@@ -87,8 +94,12 @@ TEST(MatchReleasesTest, NamesTheReleasesOfTheBuiltInCatalogue) {
        MatchVerdict::kOne, {"Main / Interlude / protocol"}},
       {"746 built in 2020 fits no window, and Interlude is still given", 746, Noon("2020-01-01"),
        std::nullopt, MatchVerdict::kDateFitsNone, {"Main / Interlude / protocol"}},
-      {"414 built in 2023 is Essence, not Goddess of Destruction", 414, Noon("2023-01-01"),
-       std::nullopt, MatchVerdict::kOne, {"Essence / Assassin / protocol"}},
+      {"414 built in 2023 is the Korean Source of Flame or Essence, not Goddess of Destruction",
+       414, Noon("2023-01-01"), std::nullopt, MatchVerdict::kAmbiguous,
+       {"Main / The Source of Flame / protocol+date", "Essence / Assassin / protocol"}},
+      {"414 built in 2011 is Goddess of Destruction, or Essence, which has no window", 414,
+       Noon("2011-12-01"), std::nullopt, MatchVerdict::kAmbiguous,
+       {"Main / Goddess of Destruction: Awakening / protocol+date", "Essence / Assassin / protocol"}},
       {"851 in 2008 has two readings, the better-sourced first", 851, Noon("2008-06-01"),
        std::nullopt, MatchVerdict::kAmbiguous,
        {"Main / Gracia Part 1 / protocol+date", "Main / Hellbound / protocol+date"}},
@@ -137,6 +148,13 @@ TEST(MatchReleasesTest, RulesOutOnlyByDatesClearlyOutsideAWindowAndRanksTheRest)
   };
   std::vector<Release> mixed = windows;
   mixed.push_back(Entry("Main", "Unwindowed", 152, Confidence::kHigh));
+  // Windows open at one end: the newest release of a line, and one before any dated sign.
+  std::vector<Release> open = {Entry("Main", "Newest", 152, Confidence::kHigh),
+                               Entry("Main", "Oldest", 152, Confidence::kHigh)};
+  open[0].builtFrom = ParseIsoDay("2018-01-01");
+  open[1].builtTo = *ParseIsoDay("2005-12-31") + kLastSecondOfDay;
+  const std::uint32_t newStart = *open[0].builtFrom;
+  const std::uint32_t oldestEnd = *open[1].builtTo;
 
   const std::uint32_t oldEnd = *windows[0].builtTo;
   const std::uint32_t oldStart = *windows[0].builtFrom;
@@ -162,6 +180,16 @@ TEST(MatchReleasesTest, RulesOutOnlyByDatesClearlyOutsideAWindowAndRanksTheRest)
        MatchVerdict::kDateFitsNone, {"Classic / New / protocol", "Main / Old / protocol"}},
       {"an entry without a window survives any date", &mixed, Noon("2014-01-01"),
        MatchVerdict::kOne, {"Main / Unwindowed / protocol"}},
+      {"a window open at its end holds any later date", &open, Noon("2100-01-01"),
+       MatchVerdict::kOne, {"Main / Newest / protocol+date"}},
+      {"and still rules out an engine clearly before it", &open, newStart - kWindowMarginSeconds - 1,
+       MatchVerdict::kDateFitsNone, {"Main / Newest / protocol", "Main / Oldest / protocol"}},
+      {"its first day less the margin still fits", &open, newStart - kWindowMarginSeconds,
+       MatchVerdict::kOne, {"Main / Newest / protocol+date"}},
+      {"a window open at its start holds any earlier date", &open, 0u, MatchVerdict::kOne,
+       {"Main / Oldest / protocol+date"}},
+      {"and rules out an engine clearly after it", &open, oldestEnd + kWindowMarginSeconds + 1,
+       MatchVerdict::kDateFitsNone, {"Main / Newest / protocol", "Main / Oldest / protocol"}},
       {"without a date: confidence, then catalogue order", &mixed, std::nullopt,
        MatchVerdict::kAmbiguous,
        {"Classic / New / protocol", "Main / Unwindowed / protocol", "Main / Old / protocol"}},

@@ -521,8 +521,13 @@ TEST_F(ScanCliTest, WhatAPathMayBe) {
 
 // On a terminal, a run of several clients ends with how they went; never in a pipe.
 TEST_F(ScanCliTest, ARunOfSeveralClientsEndsWithACountOnATerminal) {
-  const std::string command = std::string("'") + L2BI_SCAN_EXE + "' '" + At("archive") +
-                              "' '" + At("worked") + "' > /dev/null";
+  // Protocol 152 by number alone is a release of this test's own, whatever the date.
+  WriteAll(At("count.toml"), std::string("[[release]]\nline = \"Test\"\nname = \"152\"\n"
+                                         "protocols = [152]\nconfidence = \"low\"\n"
+                                         "sources = [\"https://example.org/\"]\n"));
+  const std::string command = std::string("'") + L2BI_SCAN_EXE + "' --catalogue '" +
+                              At("count.toml") + "' '" + At("archive") + "' '" + At("worked") +
+                              "' > /dev/null";
   const std::string terminal = "script -q -e -c \"" + command + "\" /dev/null";
   FILE* pipe = popen(terminal.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -629,5 +629,73 @@ TEST_F(ScanReleaseTest, TheNewMembersOfEachJsonLine) {
       << people.out;
 }
 
+// --check-catalogue holds a file to every rule of the catalogue: the built-in file keeps
+// them all; a broken one gets a line per fault and exit code 1.
+TEST_F(ScanReleaseTest, CheckCatalogueNamesEachFaultAtItsLine) {
+  const ScanRun builtIn = Scan({"--check-catalogue", L2BI_RELEASES_TOML});
+  EXPECT_EQ(builtIn.exitCode, 0) << builtIn.out << builtIn.err;
+  EXPECT_EQ(builtIn.out + builtIn.err, "");
+
+  WriteAll(At("faults.toml"),
+           "[[release]]\nline = \"Mine\"\nname = \"Vague\"\nprotocols = [5]\n"
+           "confidence = \"high\"\nsources = [\"other public server configurations\"]\n");
+  const ScanRun faults = Scan({"--check-catalogue", At("faults.toml"), L2BI_RELEASES_TOML,
+                               At("absent.toml")});
+  EXPECT_EQ(faults.exitCode, 1);
+  EXPECT_EQ(faults.err, "");
+  const std::vector<std::string> lines = Lines(faults.out);
+  ASSERT_EQ(lines.size(), 3u) << faults.out;
+  // In the file's order: high with one source (its confidence), then the vague source.
+  EXPECT_EQ(lines[0].rfind(At("faults.toml") + ":5: confidence is high", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(At("faults.toml") + ":6: source \"other public", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], At("absent.toml") + ": cannot be read: no such file");
+
+  // It checks files, and takes no PATH.
+  const ScanRun withPath = Scan({"--check-catalogue", At("faults.toml"), "--hash"});
+  EXPECT_EQ(withPath.exitCode, 2);
+  ExpectErrorLines(withPath.err, {"--check-catalogue and --hash cannot be used together"});
+}
+
+// An unsettled client's --draft-entry, as printed, is refused with what to fill in; filled
+// in, it names that client by its engine's digest.
+TEST_F(ScanReleaseTest, ADraftEntryIsRefusedUntilFilledAndThenNamesTheClient) {
+  const ScanRun draft = Scan({"--draft-entry", At("mine/unknown")});
+  EXPECT_EQ(draft.exitCode, 0) << draft.err;
+  EXPECT_NE(draft.out.find("[[release]]\n"), std::string::npos) << draft.out;
+  EXPECT_NE(draft.out.find("protocols = [2000000004]\n"), std::string::npos) << draft.out;
+  WriteAll(At("draft.toml"), draft.out);
+  const ScanRun refused = Scan({"--check-catalogue", At("draft.toml")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.out.find("line is empty: write the release's line"), std::string::npos)
+      << refused.out;
+  const ScanRun unusable = Scan({"--catalogue", At("draft.toml"), At("mine/unknown")});
+  EXPECT_EQ(unusable.exitCode, 2);
+
+  std::string filled = draft.out;
+  const auto fill = [&filled](const std::string& from, const std::string& to) {
+    const std::size_t at = filled.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    filled.replace(at, from.size(), to);
+  };
+  fill("line = \"\"", "line = \"Mine\"");
+  fill("name = \"\"", "name = \"Drafted\"");
+  fill("sources = []", "sources = [\"https://example.org/drafted\"]");
+  WriteAll(At("filled.toml"), filled);
+  // Its number and the window around the link day name the client; its digest, exactly.
+  const ScanRun named = Scan({"--json", "--catalogue", At("filled.toml"), At("mine/unknown")});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(Json::parse(named.out).at("verdict"), "one");
+  const ScanRun hashed =
+      Scan({"--json", "--hash", "--catalogue", At("filled.toml"), At("mine/unknown")});
+  EXPECT_EQ(hashed.exitCode, 0) << hashed.err;
+  const Json line = Json::parse(hashed.out);
+  EXPECT_EQ(line.at("verdict"), "exact");
+  EXPECT_EQ(line.at("releases").at(0).at("name"), "Drafted");
+  // A client its digest already names gets a comment, not a second entry.
+  const ScanRun again = Scan({"--draft-entry", "--catalogue", At("filled.toml"), At("mine/unknown")});
+  EXPECT_EQ(again.out.find("[[release]]"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("already listed for Mine"), std::string::npos) << again.out;
+}
+
 }  // namespace
 }  // namespace l2bi

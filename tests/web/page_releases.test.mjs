@@ -36,16 +36,17 @@ function marked(digits, rest = Buffer.from([0x8A, 0x1F, 0x00, 0x42])) {
 // One release by name; several, or none, under what the catalogue could not tell. The
 // candidates themselves come from the scanner's JSON line for the same files.
 const releaseRows = [
-  {name: 'the sample client: protocol 152 built in 2014', text: 'Protocol 152', built: 1400000000,
-    title: null, detail: 'protocol 152 and the build date fit this release'},
+  {name: 'the sample client: protocol 152 built in 2014 fits no window', text: 'Protocol 152',
+    built: 1400000000, title: 'The build date fits none of the releases',
+    detail: 'protocol 152 belongs to 3 releases, but the build date fits none of them'},
   {name: '746 in 2007 is Interlude', text: 'Protocol 746', built: noon('2007-06-15'),
     title: null, detail: 'protocol 746 and the build date fit this release', release: 'Main · Interlude'},
   {name: '152 in 2019 could be Etina\'s Fate or Classic', text: 'Protocol 152', built: noon('2019-05-01'),
     title: 'Could not be told apart',
     detail: 'protocol 152 fits 2 releases that the files could not tell apart'},
-  {name: '152 built in 2022 fits no window', text: 'Protocol 152', built: noon('2022-01-01'),
-    title: 'The build date fits none of the releases',
-    detail: 'protocol 152 belongs to 3 releases, but the build date fits none of them'},
+  {name: '152 built in 2022 is Etina\'s Fate, whose window is open at its end', text: 'Protocol 152',
+    built: noon('2022-01-01'), title: null, detail: 'protocol 152 and the build date fit this release',
+    release: 'Main · Salvation: Orfen / Etina\'s Fate'},
   {name: 'an unknown number is not the nearest release', text: 'Protocol 745', built: noon('2007-06-15'),
     title: 'Not in the catalogue', detail: 'protocol 745 is not in the catalogue'},
   {name: 'no number at all', text: 'Protocol', built: noon('2007-06-15'),
@@ -257,7 +258,9 @@ test('the release comes first; the digests and the file cipher follow it', async
   await page.locator('#result[aria-busy="true"]').waitFor({state: 'visible'});
   const first = await seenNow(page);
   const expected = scannerJson(client);
-  assert.equal(first.release, releaseName(expected.releases[0]));
+  // What the release line says for this client is the catalogue's answer, held in the rows
+  // above; here it is only shown before the digests, and stays as it was shown.
+  assert.ok(first.release, 'a release line before the digests');
   assert.equal(first.version, '152');
   assert.equal(first.fileCipher, 'reading the first bytes of 7 files…');
   assert.equal(first.libraries['engine-sha256'], 'taking…');
@@ -268,6 +271,7 @@ test('the release comes first; the digests and the file cipher follow it', async
 
   await page.evaluate(() => window.l2biLetGo());
   const last = await shown(page);
+  assert.equal(last.release, first.release);
   assert.equal(last.fileCipher, '121 × 1 file, 413 × 3 files');
   assert.equal(last.libraries['engine-sha256'], expected.libraries.engine.sha256);
   assert.equal(last.copyEnabled, true);

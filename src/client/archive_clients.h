@@ -1,0 +1,61 @@
+// The clients inside one archive, found and read in one pass over it, without unpacking
+// anything to disk: every folder in it that holds Engine.dll (in any case) is a client, with
+// Core.dll beside it, as on disk. The two libraries are unpacked into memory; of every other
+// file only the first bytes are, for the file cipher and to tell an archive inside the
+// archive, which is never opened.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "memory/byte_source.h"
+
+namespace l2bi {
+
+// A library as the archive gave it: its bytes, or why there are none.
+struct ArchivedLibrary {
+  std::string name;                 // its file name as the archive stores it: "Engine.dll"
+  std::vector<std::uint8_t> bytes;  // unpacked whole
+  // Why the library could not be unpacked, as words after its name ("is encrypted in the
+  // archive; no password is ever asked for"); empty when `bytes` hold it.
+  std::string readError;
+};
+
+struct ArchivedClient {
+  std::string folder;  // inside the archive, '/'-separated; "" for the archive's top
+  ArchivedLibrary engine;
+  std::optional<ArchivedLibrary> core;  // none when the folder holds no Core.dll
+  // The cipher marks at the heads of the files in the folder and, for a client's root
+  // folder, in its system folder, as the scan of a folder on disk counts them.
+  std::map<std::uint32_t, std::uint32_t> fileCiphers;
+  // The client's own problems, as sentences: two entries of one library's name, a file in
+  // its folders whose head could not be read.
+  std::vector<std::string> problems;
+};
+
+struct ArchiveContents {
+  // Ordered by folder, name by name in byte order, as a search on disk orders clients.
+  std::vector<ArchivedClient> clients;
+  // The archive's own problems, each a sentence to follow the archive's path: it cannot be
+  // opened or is damaged, a name that climbs out of it or is absolute, an archive inside it.
+  // Clients found before a failure are still in `clients`.
+  std::vector<std::string> problems;
+};
+
+// The most bytes of a file's head read for the cipher mark and an archive's signature.
+constexpr std::uint32_t kArchivedHeadSize = 262;
+
+// Reads the archive whose bytes `volumes` hold, one after another (one source for a single
+// archive, the volumes of a multi-volume set in order). Never fails: what cannot be read is
+// among the problems.
+ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes);
+
+// The name an archive's file had before its archive's extensions: "L2EU-P447-D20240327-x"
+// for "L2EU-P447-D20240327-x.7z", ".tar.gz", ".part1.rar" or ".7z.001", so that the claim a
+// downloaded archive's name makes is read as a folder's would be.
+std::string ArchiveStem(const std::string& fileName);
+
+}  // namespace l2bi
