@@ -1,7 +1,5 @@
 #include "image/debug_record.h"
 
-#include <cstring>
-
 namespace l2bi {
 namespace {
 
@@ -18,29 +16,6 @@ constexpr std::uint32_t kRsdsSignature = 0x53445352;  // "RSDS"
 constexpr std::uint32_t kRsdsPath = 0x18;             // after signature, GUID (16) and age
 constexpr std::uint32_t kNb10Signature = 0x3031424E;  // "NB10"
 constexpr std::uint32_t kNb10Path = 0x10;             // after signature, offset, stamp and age
-
-// The bytes from `address` up to their zero, which must come within `limit` bytes; none
-// when it does not or a byte before it cannot be read. The loop runs over spans already
-// read, never longer than `limit`.
-std::optional<std::string> ReadBoundedText(const MemoryView& image, std::uint32_t address,
-                                           std::uint32_t limit) {
-  std::string text;
-  while (limit > 0) {
-    const ByteSpan span = image.Readable(address);
-    if (span.size == 0) return std::nullopt;
-    const std::uint32_t chunk = span.size < limit ? span.size : limit;
-    const void* zero = std::memchr(span.data, 0, chunk);
-    if (zero != nullptr) {
-      text.append(reinterpret_cast<const char*>(span.data),
-                  static_cast<const std::uint8_t*>(zero) - span.data);
-      return text;
-    }
-    text.append(reinterpret_cast<const char*>(span.data), chunk);
-    address += chunk;  // wraps past 0xFFFFFFFF to 0, where the view has no bytes
-    limit -= chunk;
-  }
-  return std::nullopt;
-}
 
 // The path of the record at `rva`, `sizeOfData` bytes long as its entry says.
 std::optional<std::string> ReadPdbPath(const MemoryView& image, std::uint32_t imageBase,
@@ -63,7 +38,7 @@ std::optional<std::string> ReadPdbPath(const MemoryView& image, std::uint32_t im
     return std::nullopt;
   }
   if (recordSize <= pathOffset) return std::nullopt;
-  return ReadBoundedText(image, record + pathOffset, recordSize - pathOffset);
+  return ReadCString(image, record + pathOffset, recordSize - pathOffset);
 }
 
 }  // namespace

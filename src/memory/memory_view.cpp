@@ -37,20 +37,25 @@ std::optional<std::uint32_t> ReadU32(const MemoryView& memory, std::uint32_t add
          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
-std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address) {
+std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address,
+                                       std::uint32_t limit) {
+  // The loop runs over spans already read, and never over more than `limit` bytes.
   std::string text;
-  for (;;) {
+  while (limit > 0) {
     const ByteSpan span = memory.Readable(address);
     if (span.size == 0) return std::nullopt;
-    const void* zero = std::memchr(span.data, 0, span.size);
+    const std::uint32_t chunk = span.size < limit ? span.size : limit;
+    const void* zero = std::memchr(span.data, 0, chunk);
     if (zero != nullptr) {
       text.append(reinterpret_cast<const char*>(span.data),
                   static_cast<const std::uint8_t*>(zero) - span.data);
       return text;
     }
-    text.append(reinterpret_cast<const char*>(span.data), span.size);
-    address += span.size;  // wraps past 0xFFFFFFFF to 0
+    text.append(reinterpret_cast<const char*>(span.data), chunk);
+    address += chunk;  // wraps past 0xFFFFFFFF to 0
+    limit -= chunk;
   }
+  return std::nullopt;
 }
 
 }  // namespace l2bi

@@ -41,8 +41,13 @@ std::optional<std::uint8_t> ReadU8(const MemoryView& memory, std::uint32_t addre
 std::optional<std::uint16_t> ReadU16(const MemoryView& memory, std::uint32_t address);
 std::optional<std::uint32_t> ReadU32(const MemoryView& memory, std::uint32_t address);
 
-// The bytes from `address` up to, not including, the first zero byte; none when a byte
-// before that zero cannot be read.
-std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address);
+// The most bytes a walk from one address can visit before it would come round to its start.
+constexpr std::uint32_t kWholeAddressSpace = 0xFFFFFFFF;
+
+// The bytes from `address` up to, not including, the first zero byte, which must lie within
+// `limit` bytes of `address` (so the text is at most `limit` - 1 bytes long). None when it
+// does not, or when a byte before it cannot be read. Reads no byte past `limit`.
+std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address,
+                                       std::uint32_t limit = kWholeAddressSpace);
 
 }  // namespace l2bi
