@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/pattern_search.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 namespace {
 

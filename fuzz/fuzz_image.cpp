@@ -7,7 +7,7 @@
 
 #include "image/image_range.h"
 #include "image/pattern_search.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 #include "support/reference_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include "client/file_cipher.h"
 #include "image/debug_record.h"
 #include "image/version_resource.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/module_table.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 namespace l2bi {
 

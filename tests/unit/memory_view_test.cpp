@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 namespace l2bi {
 namespace {

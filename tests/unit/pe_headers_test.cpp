@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 #include "support/pe_builder.h"
 
 namespace l2bi {
