@@ -45,7 +45,7 @@ void Check(const Case& row, std::uint32_t sizeOfImage = kImageSize) {
   ReaderImage image(kImageSize);
   row.build(image);
   const BufferMemory memory = image.Memory();
-  const DebugRecord record = ReadDebugRecord(memory, image.base, sizeOfImage, row.directory);
+  const DebugRecord record = ReadDebugRecord(memory, {image.base, sizeOfImage}, row.directory);
   EXPECT_EQ(record.pdbPath, row.pdbPath);
   EXPECT_EQ(record.debugTimestamp, row.debugTimestamp);
 }
@@ -176,10 +176,10 @@ TEST(ReadDebugRecordTest, ReadsNothingPastSizeOfImageEvenWhereTheViewHasBytes) {
   const BufferMemory memory = image.Memory();
   // The record's zero lies past the image's claimed end: the path is not read.
   const std::uint32_t pathEnd = kRecord + static_cast<std::uint32_t>(RsdsRecord("D:\\L2\\Engine.pdb").size());
-  EXPECT_EQ(ReadDebugRecord(memory, image.base, pathEnd - 1, {kDirectory, 28}).pdbPath, std::nullopt);
-  EXPECT_EQ(ReadDebugRecord(memory, image.base, pathEnd, {kDirectory, 28}).pdbPath, "D:\\L2\\Engine.pdb");
+  EXPECT_EQ(ReadDebugRecord(memory, {image.base, pathEnd - 1}, {kDirectory, 28}).pdbPath, std::nullopt);
+  EXPECT_EQ(ReadDebugRecord(memory, {image.base, pathEnd}, {kDirectory, 28}).pdbPath, "D:\\L2\\Engine.pdb");
   // The directory's entry past the claimed end is not read either.
-  EXPECT_EQ(ReadDebugRecord(memory, image.base, kDirectory + 27, {kDirectory, 28}).debugTimestamp, std::nullopt);
+  EXPECT_EQ(ReadDebugRecord(memory, {image.base, kDirectory + 27}, {kDirectory, 28}).debugTimestamp, std::nullopt);
 }
 
 TEST(ReadDebugRecordTest, AHugeClaimedDirectoryCostsOnlyTheBytesThatCanBeRead) {
@@ -187,7 +187,7 @@ TEST(ReadDebugRecordTest, AHugeClaimedDirectoryCostsOnlyTheBytesThatCanBeRead) {
   ReaderImage image(0x10000);
   const BufferMemory memory = image.Memory();
   const CountingView counting(memory);
-  const DebugRecord record = ReadDebugRecord(counting, image.base, 0xFFFFFFFF, {0x10, 0xFFFFFFFF});
+  const DebugRecord record = ReadDebugRecord(counting, {image.base, 0xFFFFFFFF}, {0x10, 0xFFFFFFFF});
   EXPECT_EQ(record.pdbPath, std::nullopt);
   EXPECT_EQ(record.debugTimestamp, std::nullopt);
   EXPECT_LE(counting.calls(), 4 * (0x10000 / 28 + 2));
@@ -208,9 +208,9 @@ TEST(ReadDebugRecordTest, ACutImageGivesNoneOrTheWholeImagesFacts) {
     SCOPED_TRACE("cut at " + std::to_string(keep));
     const BufferMemory cut = image.Memory(keep);
     // The view ends early but the image claims its whole size ...
-    const DebugRecord viewCut = ReadDebugRecord(cut, image.base, kSize, {0x08, 28});
+    const DebugRecord viewCut = ReadDebugRecord(cut, {image.base, kSize}, {0x08, 28});
     // ... or the image itself ends there.
-    const DebugRecord imageCut = ReadDebugRecord(cut, image.base, keep, {0x08, 28});
+    const DebugRecord imageCut = ReadDebugRecord(cut, {image.base, keep}, {0x08, 28});
     // Type and stamp are read first; the path needs its record up to its zero.
     EXPECT_EQ(viewCut.debugTimestamp.has_value(), keep >= 0x08 + 16);
     EXPECT_EQ(imageCut.debugTimestamp.has_value(), keep >= 0x08 + 28);

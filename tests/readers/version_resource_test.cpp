@@ -36,7 +36,7 @@ std::vector<VersionNode> UsualStrings() {
 
 VersionStrings Read(const ReaderImage& image, DataDirectory directory = {kTree, 0x800}) {
   const BufferMemory memory = image.Memory();
-  return ReadVersionStrings(memory, image.base, image.sizeOfImage(), directory);
+  return ReadVersionStrings(memory, {image.base, image.sizeOfImage()}, directory);
 }
 
 void ExpectStrings(const VersionStrings& actual, const Expected& expected) {
@@ -275,8 +275,8 @@ TEST(ReadVersionStringsTest, ReadsNothingPastSizeOfImageEvenWhereTheViewHasBytes
   for (std::uint32_t claimed = 0; claimed <= kImageSize; claimed += 4) {
     SCOPED_TRACE("SizeOfImage " + std::to_string(claimed));
     const BufferMemory cut = image.Memory(claimed);
-    const VersionStrings claimedOnly = ReadVersionStrings(memory, image.base, claimed, {kTree, 0x800});
-    const VersionStrings cutToo = ReadVersionStrings(cut, image.base, claimed, {kTree, 0x800});
+    const VersionStrings claimedOnly = ReadVersionStrings(memory, {image.base, claimed}, {kTree, 0x800});
+    const VersionStrings cutToo = ReadVersionStrings(cut, {image.base, claimed}, {kTree, 0x800});
     EXPECT_EQ(claimedOnly.fileVersion, cutToo.fileVersion);
     EXPECT_EQ(claimedOnly.productVersion, cutToo.productVersion);
     EXPECT_EQ(claimedOnly.productName, cutToo.productName);
@@ -292,9 +292,9 @@ TEST(ReadVersionStringsTest, ADirectoryEntryPastSizeOfImageIsNotRead) {
   PutResourceDirectory(image, moved, 0, {{0x409, tree.dataEntry - kTree}});
   image.Put32(tree.names + 0x14, kSubdirectory | (moved - kTree));
   const BufferMemory memory = image.Memory();
-  const VersionStrings whole = ReadVersionStrings(memory, image.base, kImageSize, {kTree, 0x800});
+  const VersionStrings whole = ReadVersionStrings(memory, {image.base, kImageSize}, {kTree, 0x800});
   EXPECT_EQ(whole.productName, "Lineage II");
-  const VersionStrings cut = ReadVersionStrings(memory, image.base, moved + 0x10 + 4, {kTree, 0x800});
+  const VersionStrings cut = ReadVersionStrings(memory, {image.base, moved + 0x10 + 4}, {kTree, 0x800});
   ExpectStrings(cut, {kNone, kNone, kNone});
 }
 
@@ -306,7 +306,7 @@ TEST(ReadVersionStringsTest, AHugeClaimedDirectoryCostsOnlyTheBytesThatCanBeRead
   image.Put16(0x10 + 0x0E, 0xFFFF);
   const BufferMemory memory = image.Memory();
   const CountingView counting(memory);
-  ExpectStrings(ReadVersionStrings(counting, image.base, 0xFFFFFFFF, {0x10, 0x100}), {kNone, kNone, kNone});
+  ExpectStrings(ReadVersionStrings(counting, {image.base, 0xFFFFFFFF}, {0x10, 0x100}), {kNone, kNone, kNone});
   EXPECT_LE(counting.calls(), 4 * (0x1000 / 8 + 2));
 }
 
@@ -315,7 +315,7 @@ TEST(ReadVersionStringsTest, ACutImageGivesNoneOrTheWholeImagesStrings) {
   ReaderImage image(0x300);
   PutVersionTree(image, 0x10, LayOut(root));
   const BufferMemory whole = image.Memory();
-  const VersionStrings full = ReadVersionStrings(whole, image.base, image.sizeOfImage(), {0x10, 0x200});
+  const VersionStrings full = ReadVersionStrings(whole, {image.base, image.sizeOfImage()}, {0x10, 0x200});
   ASSERT_EQ(full.fileVersion, "1.0.0.1");
   ASSERT_EQ(full.productVersion, "2.5.0.0");
   ASSERT_EQ(full.productName, "Lineage II");
@@ -324,8 +324,8 @@ TEST(ReadVersionStringsTest, ACutImageGivesNoneOrTheWholeImagesStrings) {
   for (std::uint32_t keep = 0; keep <= image.sizeOfImage(); ++keep) {
     SCOPED_TRACE("cut at " + std::to_string(keep));
     const BufferMemory cut = image.Memory(keep);
-    const VersionStrings viewCut = ReadVersionStrings(cut, image.base, image.sizeOfImage(), {0x10, 0x200});
-    const VersionStrings imageCut = ReadVersionStrings(cut, image.base, keep, {0x10, 0x200});
+    const VersionStrings viewCut = ReadVersionStrings(cut, {image.base, image.sizeOfImage()}, {0x10, 0x200});
+    const VersionStrings imageCut = ReadVersionStrings(cut, {image.base, keep}, {0x10, 0x200});
     for (const VersionStrings& result : {viewCut, imageCut}) {
       // The resource is read whole or not at all.
       const bool whole = keep >= end;
