@@ -58,8 +58,12 @@ DebugRecord ReadDebugRecord(const MemoryView& image, ImageExtent extent,
   for (std::uint32_t i = 0; i < count; ++i) {
     // Wraps modulo 2^32 like the loader's sums; the view has no bytes where it wrapped to.
     const std::uint32_t entry = directory + i * kDebugEntrySize;
+    // The first entry that does not lie wholly in bytes the file holds ends the search, so
+    // each step costs an entry's worth of the file's own bytes. The image's room is only
+    // claimed: an uninitialised section can stretch it over gigabytes of zeros that the
+    // view would hand out as entries of type 0, millions of them.
+    if (!Holds(image, entry, kDebugEntrySize)) return result;
     const std::optional<std::uint32_t> type = ReadU32(image, entry + kDebugType);
-    // An entry that cannot be read ends the search: each step costs bytes the image has.
     if (!type) return result;
     if (*type != kDebugTypeCodeView) continue;
 

@@ -27,8 +27,10 @@ struct DebugRecord {
 // IMAGE_DEBUG_TYPE_CODEVIEW counts: an entry of another type (a POGO or FPO table, say)
 // carries a stamp of its own that says nothing about the program database, so a directory
 // without a CodeView entry gives both none, as does a missing or empty one. Entries that
-// lie past the image are not read; an unreadable entry ends the search. Never reads
-// outside what `image` can read; never fails otherwise.
+// lie past the image are not read, and the first entry that `image` does not hold whole
+// (Holds: a gap, or zeros the view supplies) ends the search, so the work follows the bytes
+// held, never the directory's claimed size. Never reads outside what `image` can read;
+// never fails otherwise.
 DebugRecord ReadDebugRecord(const MemoryView& image, ImageExtent extent,
                             DataDirectory debugDirectory);
 

@@ -203,7 +203,7 @@ ByteSpan ImageFileView::Readable(std::uint32_t address) const {
   const std::uint32_t offset = address - region.start;
   if (offset >= region.size) return ByteSpan{};
   const std::uint32_t left = region.size - offset;
-  if (region.zeros) return ByteSpan{ZeroBlock(), std::min(left, kZeroBlockSize)};
+  if (region.zeros) return ByteSpan{ZeroBlock(), std::min(left, kZeroBlockSize), left};
   return source_->Read(region.fileOffset + offset, left);
 }
 

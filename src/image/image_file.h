@@ -52,7 +52,8 @@ class ImageFileView final : public MemoryView {
 
   // Headers and sections as mapped; a section that grants none of read, write and
   // execute, the gaps between sections and everything outside the image are unreadable, and
-  // so is a byte whose read from the file fails (the source then says why).
+  // so is a byte whose read from the file fails (the source then says why). The zeros past
+  // the headers' and each section's bytes in the file are fill: the file does not hold them.
   ByteSpan Readable(std::uint32_t address) const override;
 
  private:

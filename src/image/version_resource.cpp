@@ -55,6 +55,9 @@ std::optional<TreeStep> FindResourceEntry(const MemoryView& image, ImageExtent e
 
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t entry = directory + kResDirSize + i * kResEntrySize;
+    // Entries run on only through bytes the file holds: 131,070 entries claimed over the
+    // zeros of an uninitialised section would each be read, and match nothing.
+    if (!Holds(image, entry, kResEntrySize)) return std::nullopt;
     const std::optional<std::uint32_t> name = ReadU32(image, entry + kResEntryName);
     const std::optional<std::uint32_t> target = ReadU32(image, entry + kResEntryOffset);
     if (!name || !target) return std::nullopt;

@@ -23,11 +23,12 @@ struct VersionStrings {
 };
 
 // Reads the resource tree `resourceDirectory` (DataDirectory[2]) of the image that lies at
-// `extent` in `image`: type RT_VERSION (16), its
-// first name, that name's first language, the data entry there (its OffsetToData an RVA).
-// The walk takes exactly these three steps, so a directory that points back to itself
-// cannot make it loop. Never reads outside what `image` can read or past the image;
-// never fails otherwise (what cannot be read gives none).
+// `extent` in `image`: type RT_VERSION (16), its first name, that name's first language,
+// the data entry there (its OffsetToData an RVA). The walk takes exactly these three steps,
+// so a directory that points back to itself cannot make it loop, and a directory's entries
+// are looked at only as far as `image` holds them (Holds), whatever their count claims.
+// Never reads outside what `image` can read or past the image; never fails otherwise (what
+// cannot be read gives none).
 VersionStrings ReadVersionStrings(const MemoryView& image, ImageExtent extent,
                                   DataDirectory resourceDirectory);
 

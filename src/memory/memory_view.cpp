@@ -4,6 +4,17 @@
 
 namespace l2bi {
 
+bool Holds(const MemoryView& memory, std::uint32_t address, std::uint32_t size) {
+  while (size > 0) {
+    const ByteSpan span = memory.Readable(address);
+    if (span.size == 0 || span.fill != 0) return false;
+    const std::uint32_t chunk = span.size < size ? span.size : size;
+    size -= chunk;
+    address += chunk;  // wraps past 0xFFFFFFFF to 0
+  }
+  return true;
+}
+
 bool ReadBytes(const MemoryView& memory, std::uint32_t address, std::uint32_t size,
                std::uint8_t* out) {
   while (size > 0) {

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "image/image_file.h"
 #include "readers/counting_view.h"
 #include "readers/reader_image.h"
+#include "support/counting_source.h"
+#include "support/pe_builder.h"
 
 namespace l2bi {
 namespace {
@@ -308,6 +311,35 @@ TEST(ReadVersionStringsTest, AHugeClaimedDirectoryCostsOnlyTheBytesThatCanBeRead
   const CountingView counting(memory);
   ExpectStrings(ReadVersionStrings(counting, {image.base, 0xFFFFFFFF}, {0x10, 0x100}), {kNone, kNone, kNone});
   EXPECT_LE(counting.calls(), 4 * (0x1000 / 8 + 2));
+}
+
+TEST(ReadVersionStringsTest, EntriesClaimedOverASectionsZerosAreNotWalked) {
+  // A 4 KiB file laid out as a 4 GiB image: a root directory of 131070 entries at the end of
+  // its section's bytes in the file, its first few entries held (zeros, no RT_VERSION), the
+  // rest in the section's uninitialised zeros, which the view supplies.
+  constexpr std::uint32_t kHeld = 0x1000 + 0xC00;  // RVA of the end of the section's raw data
+  constexpr std::uint32_t kRawToFile = 0x1000 - 0x400;  // its RVA less its file offset
+  for (const std::uint32_t heldEntries : {0u, 1u, 5u}) {
+    SCOPED_TRACE(std::to_string(heldEntries) + " entries held");
+    Bytes file = ClaimingLibrary();
+    const std::uint32_t root = kHeld - 0x10 - 8 * heldEntries;
+    Put16(file, root - kRawToFile + 0x0C, 0xFFFF);  // NumberOfNamedEntries
+    Put16(file, root - kRawToFile + 0x0E, 0xFFFF);  // NumberOfIdEntries
+    SetDataDirectory(file, kResourceDirectoryIndex, root, 0x100);
+    CountingSource source(file);
+    ImageFileError error{};
+    const std::optional<ImageFileView> view = ImageFileView::Parse(source, &error);
+    ASSERT_TRUE(view) << error.message;
+    const std::optional<DataDirectory> directory =
+        view->headers().DataDirectoryEntry(kResourceDirectoryIndex);
+    ASSERT_TRUE(directory);
+
+    const CountingView counting(*view);
+    ExpectStrings(ReadVersionStrings(counting, view->extent(), *directory), {kNone, kNone, kNone});
+    // The directory's two counts, three reads for each entry held (is it held, its name,
+    // its target) and at most two for the one that is not.
+    EXPECT_LE(counting.calls(), 2 + 3 * heldEntries + 2);
+  }
 }
 
 TEST(ReadVersionStringsTest, ACutImageGivesNoneOrTheWholeImagesStrings) {

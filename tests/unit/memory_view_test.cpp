@@ -41,6 +41,31 @@ TEST(BufferMemoryTest, RefusesABufferThatRunsPastTheTop) {
   EXPECT_TRUE(memory.Add(0xFFFFFFFF, {1}));
 }
 
+TEST(HoldsTest, HoldsWhatCanBeReadUnlessTheViewFillsIt) {
+  BufferMemory memory;
+  ASSERT_TRUE(memory.Add(0x1000, {1, 2, 3, 4}));
+  ASSERT_TRUE(memory.Add(0x1004, {5, 6}));
+  EXPECT_TRUE(Holds(memory, 0x1000, 6));   // across two buffers
+  EXPECT_FALSE(Holds(memory, 0x1000, 7));  // one byte past them
+  EXPECT_FALSE(Holds(memory, 0x0FFF, 1));
+  EXPECT_TRUE(Holds(memory, 0x0FFF, 0));
+
+  // A view that supplies zeros of its own after its four bytes.
+  class Filled final : public MemoryView {
+   public:
+    ByteSpan Readable(std::uint32_t address) const override {
+      static const std::uint8_t kBytes[8] = {1, 2, 3, 4, 0, 0, 0, 0};
+      if (address - 0x2000 >= 8) return ByteSpan{};
+      const std::uint32_t at = address - 0x2000;
+      return at < 4 ? ByteSpan{kBytes + at, 4 - at, 0} : ByteSpan{kBytes + at, 8 - at, 8 - at};
+    }
+  } filled;
+  EXPECT_TRUE(Holds(filled, 0x2000, 4));
+  EXPECT_FALSE(Holds(filled, 0x2000, 5));
+  EXPECT_FALSE(Holds(filled, 0x2004, 1));
+  EXPECT_EQ(ReadU32(filled, 0x2004), 0u);  // fill reads like any other bytes
+}
+
 TEST(ReadCStringTest, StopsAtTheFirstZeroWithinItsLimit) {
   BufferMemory memory;
   ASSERT_TRUE(memory.Add(0x2000, {'a', 'b', 0, 'c', 0}));
