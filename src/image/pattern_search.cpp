@@ -52,9 +52,12 @@ class Pattern {
     });
     rare1_ = byRarity[0];
     rare2_ = byRarity.size() > 1 ? byRarity[1] : byRarity[0];
+    allZero_ = std::all_of(pattern_, pattern_ + length_, [](std::uint8_t b) { return b == 0; });
   }
 
   std::uint32_t length() const { return length_; }
+  // Whether a window of zeros holds the pattern.
+  bool allZero() const { return allZero_; }
   // The positions of the two filter bytes in a window, and their values.
   std::uint32_t rare1() const { return rare1_; }
   std::uint32_t rare2() const { return rare2_; }
@@ -88,6 +91,7 @@ class Pattern {
   std::uint32_t length_;
   std::uint32_t rare1_ = 0;
   std::uint32_t rare2_ = 0;
+  bool allZero_ = false;
 };
 
 #if defined(__SSE2__) || defined(L2BI_AVX2_FILTER)
@@ -295,7 +299,14 @@ std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const Memory
   while (i < offsets) {
     const std::uint32_t address = first + static_cast<std::uint32_t>(i);  // wraps modulo 2^32
     const ByteSpan span = memory.Readable(address);
-    if (span.size >= length) {
+    if (span.fill >= length && !wanted.allZero()) {
+      // A run of zeros that the view supplies itself, where its source holds no bytes (an
+      // uninitialised section, which a file's headers can stretch over gigabytes), holds the
+      // pattern in none of the windows that lie wholly inside it: they are passed over in
+      // one step, so the run costs one read however long it is claimed to be. The windows
+      // that reach past its end are tried from the next span on.
+      i += std::min<std::uint64_t>(span.fill - length + 1, offsets - i);
+    } else if (span.size >= length) {
       // Windows wholly inside this readable block are searched straight in memory.
       const std::uint64_t inBlock = std::min<std::uint64_t>(span.size - length + 1, offsets - i);
       const std::uint32_t count = static_cast<std::uint32_t>(inBlock);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "readers/counting_view.h"
+#include "support/counting_view.h"
 #include "readers/reader_image.h"
 #include "support/counting_source.h"
 #include "support/pe_builder.h"

@@ -192,5 +192,83 @@ TEST(FindPatternTest, ABlockHandedOutAgainStillFindsWhatCrossesItsEdges) {
             kA + crossing.size() - head.size());
 }
 
+// Bytes of its own around a run of zeros that it supplies itself, as a file laid out as an
+// image has past a section's bytes: `before` from kA, then `zeros` zeros of fill, handed out
+// at most 4 KiB at a time, each span telling the rest of the run, then `after`. It counts the
+// spans asked for.
+class FilledMemory final : public MemoryView {
+ public:
+  FilledMemory(Bytes before, std::uint32_t zeros, Bytes after)
+      : before_(std::move(before)), zeros_(zeros), after_(std::move(after)) {}
+
+  ByteSpan Readable(std::uint32_t address) const override {
+    ++calls;
+    static const std::uint8_t kZeros[4096] = {};
+    std::uint32_t offset = address - kA;
+    if (offset < before_.size()) return ByteSpan{before_.data() + offset, SizeOf(before_) - offset};
+    offset -= SizeOf(before_);
+    if (offset < zeros_) {
+      const std::uint32_t run = zeros_ - offset;
+      return ByteSpan{kZeros, std::min<std::uint32_t>(run, sizeof kZeros), run};
+    }
+    offset -= zeros_;
+    if (offset < after_.size()) return ByteSpan{after_.data() + offset, SizeOf(after_) - offset};
+    return ByteSpan{};
+  }
+
+  std::uint32_t size() const { return SizeOf(before_) + zeros_ + SizeOf(after_); }
+  mutable std::uint64_t calls = 0;
+
+ private:
+  Bytes before_;
+  std::uint32_t zeros_;
+  Bytes after_;
+};
+
+TEST(FindPatternTest, ARunOfTheViewsOwnZerosCostsOneReadHoweverLong) {
+  const Bytes path = BuildPathPattern();
+  const Bytes first13(path.begin(), path.end() - 1);
+  const Bytes zeros3{0, 0, 0};
+  const struct {
+    const char* name;
+    Bytes before;
+    Bytes after;
+    Bytes pattern;
+    std::optional<std::uint32_t> offset;  // from kA, when `zeros` is 10,000
+  } cases[] = {
+      {"a path after the zeros", Bytes(5, 0x20), Concat({{0x41}, path}), path, 5 + 10000 + 1},
+      {"a path whose zero is the run's first", Concat({Bytes(5, 0x20), first13}), {0x41}, path, 5},
+      {"a path of another case after the zeros", {0x20}, {0x5C, 'u'}, {0x5C, 'U'}, std::nullopt},
+      {"a pattern of zeros is found in them", {0x20, 0x20}, {0x20}, zeros3, 2},
+      {"nothing after the zeros", {0x20}, {}, path, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A run short enough for the plain scan to read byte by byte agrees with it ...
+    const FilledMemory small(c.before, 10000, c.after);
+    const std::optional<std::uint32_t> expected =
+        c.offset ? std::optional<std::uint32_t>(kA + *c.offset) : std::nullopt;
+    EXPECT_EQ(ReferenceFindPattern(small, kA, small.size() - 1, c.pattern.data(), SizeOf(c.pattern)),
+              expected);
+    for (const SearchVectors vectors : AvailableSearchVectors()) {
+      EXPECT_EQ(FindPatternWith(vectors, small, kA, small.size() - 1, c.pattern.data(), SizeOf(c.pattern)),
+                expected);
+    }
+    // ... and one of 3 GiB costs a few reads more than none at all, and finds the same.
+    const std::uint32_t kHuge = 0xC0000000;
+    const FilledMemory huge(c.before, kHuge, c.after);
+    const std::optional<std::uint32_t> found =
+        FindPattern(huge, kA, huge.size() - 1, c.pattern.data(), SizeOf(c.pattern));
+    if (c.offset && *c.offset > c.before.size()) {
+      EXPECT_EQ(found, kA + *c.offset - 10000 + kHuge);
+    } else {
+      EXPECT_EQ(found, expected);
+    }
+    if (c.pattern != zeros3) {
+      EXPECT_LE(huge.calls, 16u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace l2bi
