@@ -1,4 +1,4 @@
-// FindPattern against glibc memmem and a plain masked scan, over one 64 MiB buffer shaped
+// FindPattern against glibc memmem and a plain scan, over one 64 MiB buffer shaped
 // like a library image, with the build path as its last 14 bytes.
 #include <benchmark/benchmark.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/pattern_search.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void FindPatternBuildPath(benchmark::State& state) {
   memory.Add(kBase, Image());
   for (auto _ : state) {
     auto match = l2bi::FindPattern(memory, kBase, kSize - 1, l2bi::kBuildPathPattern,
-                                   l2bi::kBuildPathMask);
+                                   l2bi::kBuildPathLength);
     benchmark::DoNotOptimize(match);
     if (match != kBase + kSize - kPatternSize) state.SkipWithError("wrong match");
   }
@@ -64,17 +64,16 @@ void MemmemBuildPath(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSize);
 }
 
-// Every offset, every masked byte compared one at a time.
+// Every offset, every byte compared one at a time.
 void PlainScanBuildPath(benchmark::State& state) {
   const std::vector<std::uint8_t>& image = Image();
   const std::uint8_t* pattern = l2bi::kBuildPathPattern;
-  const char* mask = l2bi::kBuildPathMask;
   for (auto _ : state) {
     const std::uint8_t* match = nullptr;
     for (std::size_t i = 0; i + kPatternSize <= image.size() && match == nullptr; ++i) {
       std::size_t j = 0;
-      while (mask[j] != '\0' && (mask[j] != 'x' || image[i + j] == pattern[j])) ++j;
-      if (mask[j] == '\0') match = &image[i];
+      while (j < kPatternSize && image[i + j] == pattern[j]) ++j;
+      if (j == kPatternSize) match = &image[i];
     }
     benchmark::DoNotOptimize(match);
     if (match != image.data() + kSize - kPatternSize) state.SkipWithError("wrong match");

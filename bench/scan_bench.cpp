@@ -5,6 +5,11 @@
 // The client is generated once into a temporary folder: an Engine.dll of about 12 MiB and a
 // Core.dll of about 3 MiB, both mostly code and text, with the build path in the core's
 // last tenth. Run with --benchmark_enable_random_interleaving=true to interleave the two.
+//
+// Beside it, two small clients whose scans should cost about the same, their files being
+// of about the same size: the worked example (libraries of 2.5 and 2 KiB), and a library of
+// 4 KiB, as engine and as core, whose headers claim a 4 GiB image and a debug directory of
+// 1.7 GB in it, none of which the file holds.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -142,17 +147,17 @@ Bytes MakeCore() {
   return pe.Build();
 }
 
-// The client's two files in a temporary folder, removed at exit.
+// A client's two files in a temporary folder, removed at exit.
 class ClientFolder {
  public:
-  ClientFolder() {
+  ClientFolder(const Bytes& engineBytes, const Bytes& coreBytes) {
     char folder[] = "/tmp/scan_bench.XXXXXX";
     if (::mkdtemp(folder) == nullptr) std::abort();
     folder_ = folder;
     engine_ = folder_ + "/Engine.dll";
     core_ = folder_ + "/Core.dll";
-    Write(engine_, MakeEngine());
-    Write(core_, MakeCore());
+    Write(engine_, engineBytes);
+    Write(core_, coreBytes);
   }
   ~ClientFolder() {
     ::unlink(engine_.c_str());
@@ -178,12 +183,25 @@ class ClientFolder {
 };
 
 const ClientFolder& Client() {
-  static const ClientFolder client;
+  static const ClientFolder client(MakeEngine(), MakeCore());
   return client;
 }
 
-void ScanClient(benchmark::State& state) {
-  const ClientFolder& client = Client();
+const ClientFolder& WorkedClient() {
+  static const ClientFolder client(l2bi::SampleEngine(kProtocolText, 1400000000),
+                                   l2bi::SampleCore(kBuildPath));
+  return client;
+}
+
+const ClientFolder& ClaimingClient() {
+  static const ClientFolder client(l2bi::ClaimingLibrary(), l2bi::ClaimingLibrary());
+  return client;
+}
+
+// Scans `client` again and again, as one of the scanner's workers would; `check` says
+// whether the facts are the ones expected.
+void Scan(benchmark::State& state, const ClientFolder& client,
+          bool (*check)(const l2bi::ClientFacts&)) {
   // Kept from one client to the next, as each of the scanner's workers keeps its own.
   l2bi::LibraryFile engine;
   l2bi::LibraryFile core;
@@ -197,11 +215,26 @@ void ScanClient(benchmark::State& state) {
     const l2bi::LibrarySource coreSource{"Core.dll", &core, ""};
     const l2bi::ClientFacts facts = l2bi::ScanClient(engineSource, &coreSource);
     benchmark::DoNotOptimize(facts);
-    if (!facts.core || facts.core->buildPath != kBuildPath || facts.engine.protocolVersion != 152u ||
-        !facts.problems.empty()) {
-      state.SkipWithError("wrong facts");
-    }
+    if (!check(facts)) state.SkipWithError("wrong facts");
   }
+}
+
+bool FoundEverything(const l2bi::ClientFacts& facts) {
+  return facts.core && facts.core->buildPath == kBuildPath && facts.engine.protocolVersion == 152u &&
+         facts.problems.empty();
+}
+
+// No export and no build path; the link time stamp is read.
+bool FoundTheStampAlone(const l2bi::ClientFacts& facts) {
+  return facts.engine.buildTimestamp == 1400000000u && !facts.engine.protocolText && facts.core &&
+         !facts.core->buildPath &&
+         facts.problems.size() == 2;
+}
+
+void ScanClient(benchmark::State& state) { Scan(state, Client(), FoundEverything); }
+void ScanWorkedClient(benchmark::State& state) { Scan(state, WorkedClient(), FoundEverything); }
+void ScanClaimingClient(benchmark::State& state) {
+  Scan(state, ClaimingClient(), FoundTheStampAlone);
 }
 
 void MemchrCore(benchmark::State& state) {
@@ -231,6 +264,8 @@ void MemchrCore(benchmark::State& state) {
 
 BENCHMARK(ScanClient)->Name("ScanClient/Engine12MiB+Core3MiB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemchrCore)->Name("memchr/Core3MiB")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScanWorkedClient)->Name("ScanClient/WorkedExample")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScanClaimingClient)->Name("ScanClient/Claims4GiBHolds4KiB")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -13,11 +13,11 @@
 #include "report/calendar.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/folder_claim.h"
+#include "protocol/protocol_version.h"
 
 namespace {
 
 constexpr char kFileName[] = "fuzz.toml";
-constexpr std::uint32_t kMaxProtocol = 2147483647;
 
 void Check(bool holds) {
   if (!holds) std::abort();
@@ -62,7 +62,7 @@ void CheckEntry(const l2bi::Release& r) {
   Check(!r.line.empty() && !r.name.empty());
   Check(!r.protocols.empty() && !r.sources.empty());
   for (std::size_t i = 0; i < r.protocols.size(); ++i) {
-    Check(r.protocols[i] <= kMaxProtocol);
+    Check(r.protocols[i] <= l2bi::kMaxProtocolVersion);
     for (std::size_t j = 0; j < i; ++j) Check(r.protocols[j] != r.protocols[i]);
   }
   for (const std::string& source : r.sources) Check(!source.empty() && IsOneLine(source));
@@ -109,7 +109,7 @@ void FuzzFolderClaim(const std::string& path, const std::uint8_t* data, std::siz
   if (!claim) return;
 
   // The claim is spelt in the path: "<region>-P<digits>-D<yyyymmdd>".
-  Check(!claim->region.empty() && claim->protocol <= kMaxProtocol);
+  Check(!claim->region.empty() && claim->protocol <= l2bi::kMaxProtocolVersion);
   const std::optional<std::uint32_t> day = l2bi::ParseIsoDay(claim->date);
   Check(day.has_value());
   const std::string compact =

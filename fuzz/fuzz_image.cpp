@@ -1,5 +1,5 @@
 // An image made from the input at a chosen base: its range, the build path, and a search
-// with a pattern and mask from the input checked against the plain reference scan.
+// for a pattern from the input checked against the plain reference scan.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -7,18 +7,17 @@
 
 #include "image/image_range.h"
 #include "image/pattern_search.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 #include "support/reference_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const std::uint32_t base = input.ConsumeIntegral<std::uint32_t>();
 
-  // A pattern and mask for the free search, and where it starts and how far it runs.
+  // A pattern for the free search, and where it starts and how far it runs.
   const std::size_t k = input.ConsumeIntegralInRange<std::size_t>(0, 24);
   const std::vector<std::uint8_t> pattern = input.ConsumeBytes<std::uint8_t>(k);
-  std::string mask;
-  for (std::size_t j = 0; j < pattern.size(); ++j) mask.push_back("xxx?X x"[input.ConsumeIntegralInRange(0, 6)]);
+  const auto length = static_cast<std::uint32_t>(pattern.size());
   const std::uint32_t startOffset = input.ConsumeIntegralInRange<std::uint32_t>(0, 64);
   const std::uint32_t distance = input.ConsumeBool() ? input.ConsumeIntegral<std::uint32_t>()
                                                      : input.ConsumeIntegralInRange<std::uint32_t>(0, 4096);
@@ -41,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::uint32_t first = base + startOffset;
-  const auto fast = l2bi::FindPattern(memory, first, distance, pattern.data(), mask.c_str());
-  const auto plain = l2bi::ReferenceFindPattern(memory, first, distance, pattern.data(), mask.c_str());
+  const auto fast = l2bi::FindPattern(memory, first, distance, pattern.data(), length);
+  const auto plain = l2bi::ReferenceFindPattern(memory, first, distance, pattern.data(), length);
   if (fast != plain) std::abort();
   // Every candidate filter this machine can run, not only the widest.
   for (const l2bi::SearchVectors vectors : l2bi::AvailableSearchVectors()) {
-    if (l2bi::FindPatternWith(vectors, memory, first, distance, pattern.data(), mask.c_str()) != plain) {
+    if (l2bi::FindPatternWith(vectors, memory, first, distance, pattern.data(), length) != plain) {
       std::abort();
     }
   }

@@ -1,6 +1,8 @@
-// A library file from the input, laid out from memory and again from a file mapped from
-// disk: the export lookup, the build path search and a scan of the input as both engine
-// and core, with what must hold of each found thing checked.
+// A library file from the input, laid out from memory and again from a file read from
+// disk: the export lookup, the build path search, the debug record, the version strings and
+// a scan of the input as both engine and core, with what must hold of each found thing
+// checked, and the reads each reader asks of the laid-out image held to what the file's
+// bytes pay for.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,10 +14,12 @@
 #include "client/client_scan.h"
 #include "client/game_libraries.h"
 #include "client/info_txt.h"
+#include "image/debug_record.h"
 #include "image/export_lookup.h"
 #include "image/image_file.h"
 #include "image/image_range.h"
 #include "image/pattern_search.h"
+#include "image/version_resource.h"
 #include "memory/byte_source.h"
 #include "platform/library_file.h"
 
@@ -51,6 +55,28 @@ class InputFile {
   std::string path_;
 };
 
+// The view of a file of `size` bytes, which ends the run when a reader asks it for more
+// spans than those bytes pay for. Each reader's work must follow the bytes the file holds,
+// whatever its headers claim: a few thousand reads for the fixed parts (the headers, the
+// export search's 32 probes of a name), and a few for every entry, section or span of the
+// file's bytes, of which there are fewer than the file has bytes. A file whose claims cost
+// more (a debug directory claiming millions of entries of zeros) is a finding at once,
+// rather than a timeout after seconds.
+class BudgetView final : public l2bi::MemoryView {
+ public:
+  BudgetView(const l2bi::MemoryView& inner, std::uint64_t size) : inner_(inner), budget_(4096 + 4 * size) {}
+
+  l2bi::ByteSpan Readable(std::uint32_t address) const override {
+    if (++reads_ > budget_) std::abort();
+    return inner_.Readable(address);
+  }
+
+ private:
+  const l2bi::MemoryView& inner_;
+  const std::uint64_t budget_;
+  mutable std::uint64_t reads_ = 0;
+};
+
 // True when the `length` bytes from `address` lie inside the view's image.
 bool InsideImage(const ImageFileView& view, std::uint32_t address, std::uint64_t length) {
   const std::uint32_t offset = address - view.imageBase();  // wraps modulo 2^32
@@ -74,8 +100,9 @@ void CheckSpans(const ImageFileView& view) {
   }
 }
 
-void CheckExport(const ImageFileView& view) {
-  const l2bi::ExportLookup lookup = l2bi::FindExport(view, view.imageBase(), l2bi::kPrepareLoadExport);
+void CheckExport(const ImageFileView& view, std::uint64_t size) {
+  const BudgetView budget(view, size);
+  const l2bi::ExportLookup lookup = l2bi::FindExport(budget, view.imageBase(), l2bi::kPrepareLoadExport);
   switch (lookup.status) {
     case l2bi::ExportStatus::kFound:
       if (!InsideImage(view, lookup.address, 1)) std::abort();
@@ -93,10 +120,11 @@ void CheckExport(const ImageFileView& view) {
 
 // The build path, when found, is a whole string inside the image, "\UnTemplate.h" and
 // its zero byte at its end. Returns it for comparison with the scan's.
-std::optional<std::string> CheckBuildPath(const ImageFileView& view) {
+std::optional<std::string> CheckBuildPath(const ImageFileView& view, std::uint64_t size) {
+  const BudgetView budget(view, size);
   l2bi::ImageRange range{0, 0};
-  if (!l2bi::GetImageRange(view, view.imageBase(), &range)) return std::nullopt;
-  const std::optional<std::uint32_t> at = l2bi::FindSourcePathReference(view, range);
+  if (!l2bi::GetImageRange(budget, view.imageBase(), &range)) return std::nullopt;
+  const std::optional<std::uint32_t> at = l2bi::FindSourcePathReference(budget, range);
   if (!at) return std::nullopt;
   const std::optional<std::string> path = l2bi::ReadCString(view, *at);
   if (!path) std::abort();
@@ -107,6 +135,20 @@ std::optional<std::string> CheckBuildPath(const ImageFileView& view) {
   }
   if (!InsideImage(view, *at, path->size() + 1)) std::abort();
   return path;
+}
+
+// The debug record and the version strings, as the scan reads them, each within its budget.
+void CheckLibraryReaders(const ImageFileView& view, std::uint64_t size) {
+  const l2bi::PeHeaders headers = view.headers();
+  const auto directory = [&headers](std::uint32_t index) {
+    return headers.DataDirectoryEntry(index).value_or(l2bi::DataDirectory{});
+  };
+  const BudgetView debugBudget(view, size);
+  const l2bi::DebugRecord debug =
+      l2bi::ReadDebugRecord(debugBudget, view.extent(), directory(l2bi::kDebugDirectoryIndex));
+  if (debug.pdbPath && debug.pdbPath->size() >= size) std::abort();
+  const BudgetView versionBudget(view, size);
+  l2bi::ReadVersionStrings(versionBudget, view.extent(), directory(l2bi::kResourceDirectoryIndex));
 }
 
 bool SameFacts(const ClientFacts& a, const ClientFacts& b) {
@@ -129,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   l2bi::BufferSource source(data, size);
   if (const std::optional<ImageFileView> view = ImageFileView::Parse(source, &error)) {
     CheckSpans(*view);
-    CheckExport(*view);
-    path = CheckBuildPath(*view);
+    CheckExport(*view, size);
+    path = CheckBuildPath(*view, size);
+    CheckLibraryReaders(*view, size);
   } else if (error.message.empty()) {
     std::abort();
   }

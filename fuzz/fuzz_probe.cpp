@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 #include "protocol/protocol_probe.h"
 #include "protocol/protocol_version.h"
 

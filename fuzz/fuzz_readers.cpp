@@ -8,7 +8,7 @@
 #include "client/file_cipher.h"
 #include "image/debug_record.h"
 #include "image/version_resource.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   l2bi::BufferMemory memory;
   if (!memory.Add(base, image)) return 0;
-  const l2bi::DebugRecord record = l2bi::ReadDebugRecord(memory, base, sizeOfImage, debug);
+  const l2bi::DebugRecord record = l2bi::ReadDebugRecord(memory, {base, sizeOfImage}, debug);
   CheckLength(record.pdbPath, image.size());
-  const l2bi::VersionStrings strings = l2bi::ReadVersionStrings(memory, base, sizeOfImage, resources);
+  const l2bi::VersionStrings strings = l2bi::ReadVersionStrings(memory, {base, sizeOfImage}, resources);
   CheckLength(strings.fileVersion, image.size());
   CheckLength(strings.productVersion, image.size());
   CheckLength(strings.productName, image.size());

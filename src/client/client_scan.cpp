@@ -73,17 +73,15 @@ void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFac
 LibraryFacts ReadLibraryFacts(const ImageFileView& view) {
   LibraryFacts library;
   const PeHeaders headers = view.headers();
-  const std::optional<std::uint32_t> directories = headers.NumberOfRvaAndSizes();
-  const auto directory = [&](std::uint32_t index) {
-    if (!directories || index >= *directories) return DataDirectory{};
-    return headers.Directory(index).value_or(DataDirectory{});
+  // A directory the headers do not have, or that cannot be read, is no table.
+  const auto directory = [&headers](std::uint32_t index) {
+    return headers.DataDirectoryEntry(index).value_or(DataDirectory{});
   };
-  const DebugRecord debug =
-      ReadDebugRecord(view, view.imageBase(), view.sizeOfImage(), directory(kDebugDirectoryIndex));
+  const DebugRecord debug = ReadDebugRecord(view, view.extent(), directory(kDebugDirectoryIndex));
   library.pdbPath = debug.pdbPath;
   library.debugTimestamp = debug.debugTimestamp;
-  const VersionStrings version = ReadVersionStrings(view, view.imageBase(), view.sizeOfImage(),
-                                                    directory(kResourceDirectoryIndex));
+  const VersionStrings version =
+      ReadVersionStrings(view, view.extent(), directory(kResourceDirectoryIndex));
   library.fileVersion = version.fileVersion;
   library.productVersion = version.productVersion;
   library.productName = version.productName;

@@ -1,7 +1,5 @@
 #include "image/debug_record.h"
 
-#include <cstring>
-
 namespace l2bi {
 namespace {
 
@@ -19,39 +17,16 @@ constexpr std::uint32_t kRsdsPath = 0x18;             // after signature, GUID (
 constexpr std::uint32_t kNb10Signature = 0x3031424E;  // "NB10"
 constexpr std::uint32_t kNb10Path = 0x10;             // after signature, offset, stamp and age
 
-// The bytes from `address` up to their zero, which must come within `limit` bytes; none
-// when it does not or a byte before it cannot be read. The loop runs over spans already
-// read, never longer than `limit`.
-std::optional<std::string> ReadBoundedText(const MemoryView& image, std::uint32_t address,
-                                           std::uint32_t limit) {
-  std::string text;
-  while (limit > 0) {
-    const ByteSpan span = image.Readable(address);
-    if (span.size == 0) return std::nullopt;
-    const std::uint32_t chunk = span.size < limit ? span.size : limit;
-    const void* zero = std::memchr(span.data, 0, chunk);
-    if (zero != nullptr) {
-      text.append(reinterpret_cast<const char*>(span.data),
-                  static_cast<const std::uint8_t*>(zero) - span.data);
-      return text;
-    }
-    text.append(reinterpret_cast<const char*>(span.data), chunk);
-    address += chunk;  // wraps past 0xFFFFFFFF to 0, where the view has no bytes
-    limit -= chunk;
-  }
-  return std::nullopt;
-}
-
 // The path of the record at `rva`, `sizeOfData` bytes long as its entry says.
-std::optional<std::string> ReadPdbPath(const MemoryView& image, std::uint32_t imageBase,
-                                       std::uint32_t sizeOfImage, std::uint32_t rva,
-                                       std::uint32_t sizeOfData) {
+std::optional<std::string> ReadPdbPath(const MemoryView& image, ImageExtent extent,
+                                       std::uint32_t rva, std::uint32_t sizeOfData) {
   // The record ends where its entry says or where the image does, whichever comes first.
-  if (rva == 0 || rva > sizeOfImage) return std::nullopt;
-  const std::uint32_t room = sizeOfImage - rva;
-  const std::uint32_t recordSize = sizeOfData < room ? sizeOfData : room;
+  if (rva == 0) return std::nullopt;
+  const std::optional<std::uint32_t> room = extent.RoomFrom(rva);
+  if (!room) return std::nullopt;
+  const std::uint32_t recordSize = sizeOfData < *room ? sizeOfData : *room;
 
-  const std::uint32_t record = imageBase + rva;  // wraps modulo 2^32, as the loader's sum would
+  const std::uint32_t record = extent.Address(rva);
   const std::optional<std::uint32_t> signature = ReadU32(image, record);
   if (!signature) return std::nullopt;
   std::uint32_t pathOffset = 0;
@@ -63,26 +38,32 @@ std::optional<std::string> ReadPdbPath(const MemoryView& image, std::uint32_t im
     return std::nullopt;
   }
   if (recordSize <= pathOffset) return std::nullopt;
-  return ReadBoundedText(image, record + pathOffset, recordSize - pathOffset);
+  return ReadCString(image, record + pathOffset, recordSize - pathOffset);
 }
 
 }  // namespace
 
-DebugRecord ReadDebugRecord(const MemoryView& image, std::uint32_t imageBase,
-                            std::uint32_t sizeOfImage, DataDirectory debugDirectory) {
+DebugRecord ReadDebugRecord(const MemoryView& image, ImageExtent extent,
+                            DataDirectory debugDirectory) {
   DebugRecord result;
-  if (debugDirectory.rva == 0 || debugDirectory.rva > sizeOfImage) return result;
+  if (debugDirectory.rva == 0) return result;
+  const std::optional<std::uint32_t> room = extent.RoomFrom(debugDirectory.rva);
+  if (!room) return result;
 
   // Only the entries that lie inside the image are read, however many the size claims.
-  const std::uint32_t room = sizeOfImage - debugDirectory.rva;
-  const std::uint32_t claimed = debugDirectory.size < room ? debugDirectory.size : room;
+  const std::uint32_t claimed = debugDirectory.size < *room ? debugDirectory.size : *room;
   const std::uint32_t count = claimed / kDebugEntrySize;
 
+  const std::uint32_t directory = extent.Address(debugDirectory.rva);
   for (std::uint32_t i = 0; i < count; ++i) {
     // Wraps modulo 2^32 like the loader's sums; the view has no bytes where it wrapped to.
-    const std::uint32_t entry = imageBase + debugDirectory.rva + i * kDebugEntrySize;
+    const std::uint32_t entry = directory + i * kDebugEntrySize;
+    // The first entry that does not lie wholly in bytes the file holds ends the search, so
+    // each step costs an entry's worth of the file's own bytes. The image's room is only
+    // claimed: an uninitialised section can stretch it over gigabytes of zeros that the
+    // view would hand out as entries of type 0, millions of them.
+    if (!Holds(image, entry, kDebugEntrySize)) return result;
     const std::optional<std::uint32_t> type = ReadU32(image, entry + kDebugType);
-    // An entry that cannot be read ends the search: each step costs bytes the image has.
     if (!type) return result;
     if (*type != kDebugTypeCodeView) continue;
 
@@ -91,7 +72,7 @@ DebugRecord ReadDebugRecord(const MemoryView& image, std::uint32_t imageBase,
     const std::optional<std::uint32_t> sizeOfData = ReadU32(image, entry + kDebugSizeOfData);
     const std::optional<std::uint32_t> rawData = ReadU32(image, entry + kDebugAddressOfRawData);
     if (sizeOfData && rawData) {
-      result.pdbPath = ReadPdbPath(image, imageBase, sizeOfImage, *rawData, *sizeOfData);
+      result.pdbPath = ReadPdbPath(image, extent, *rawData, *sizeOfData);
     }
     return result;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/data_directory.h"
+#include "image/image_extent.h"
 #include "memory/memory_view.h"
 
 namespace l2bi {
@@ -21,14 +22,16 @@ struct DebugRecord {
   std::optional<std::uint32_t> debugTimestamp;
 };
 
-// Reads the debug directory `debugDirectory` (DataDirectory[6]) of the image loaded at
-// `imageBase` in `image`, whose SizeOfImage is `sizeOfImage`. Only the first entry of type
+// Reads the debug directory `debugDirectory` (DataDirectory[6]) of the image that lies at
+// `extent` in `image`. Only the first entry of type
 // IMAGE_DEBUG_TYPE_CODEVIEW counts: an entry of another type (a POGO or FPO table, say)
 // carries a stamp of its own that says nothing about the program database, so a directory
 // without a CodeView entry gives both none, as does a missing or empty one. Entries that
-// lie past the image are not read; an unreadable entry ends the search. Never reads
-// outside what `image` can read; never fails otherwise.
-DebugRecord ReadDebugRecord(const MemoryView& image, std::uint32_t imageBase,
-                            std::uint32_t sizeOfImage, DataDirectory debugDirectory);
+// lie past the image are not read, and the first entry that `image` does not hold whole
+// (Holds: a gap, or zeros the view supplies) ends the search, so the work follows the bytes
+// held, never the directory's claimed size. Never reads outside what `image` can read;
+// never fails otherwise.
+DebugRecord ReadDebugRecord(const MemoryView& image, ImageExtent extent,
+                            DataDirectory debugDirectory);
 
 }  // namespace l2bi

@@ -15,11 +15,10 @@ constexpr std::uint32_t kExpAddressOfFunctions = 0x1C;
 constexpr std::uint32_t kExpAddressOfNames = 0x20;
 constexpr std::uint32_t kExpAddressOfNameOrdinals = 0x24;
 
-// `count` items of `itemSize` bytes from `rva` lie inside an image of `imageSize` bytes.
-// Subtraction only, so that no sum can overflow.
-bool InImage(std::uint32_t rva, std::uint32_t count, std::uint32_t itemSize,
-             std::uint32_t imageSize) {
-  return rva <= imageSize && count <= (imageSize - rva) / itemSize;
+// Whether a table of `count` items of `itemSize` bytes from `rva` lies inside the image.
+bool TableInImage(const ImageExtent& image, std::uint32_t rva, std::uint32_t count,
+                  std::uint32_t itemSize) {
+  return image.Contains(rva, std::uint64_t{count} * itemSize);
 }
 
 ExportLookup Malformed(std::string detail) {
@@ -48,20 +47,18 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
   if (!headers.NtOffset()) return Malformed("the DOS header cannot be read");
   const std::optional<std::uint32_t> signature = headers.PeSignature();
   if (!signature || *signature != kPeSignature) return Malformed("no PE header");
-  const std::optional<std::uint32_t> imageSize = headers.SizeOfImage();
-  const std::optional<std::uint32_t> directories = headers.NumberOfRvaAndSizes();
-  if (!imageSize || !directories) return Malformed("the optional header cannot be read");
-  if (*directories == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
-  const std::optional<DataDirectory> exports = headers.Directory(kExportDirectoryIndex);
+  const std::optional<ImageExtent> image = headers.Extent();
+  if (!image) return Malformed("the optional header cannot be read");
+  const std::optional<DataDirectory> exports = headers.DataDirectoryEntry(kExportDirectoryIndex);
   if (!exports) return Malformed("the data directories cannot be read");
   const std::uint32_t directory = exports->rva;
   const std::uint32_t directorySize = exports->size;
   if (directory == 0) return ExportLookup{ExportStatus::kNotFound, 0, "no export table"};
-  if (!InImage(directory, 1, kExportDirectorySize, *imageSize)) {
+  if (!image->Contains(directory, kExportDirectorySize)) {
     return Malformed("the export directory lies outside the image");
   }
 
-  const std::uint32_t table = imageBase + directory;
+  const std::uint32_t table = image->Address(directory);
   const auto functionCount = ReadU32(memory, table + kExpNumberOfFunctions);
   const auto nameCount = ReadU32(memory, table + kExpNumberOfNames);
   const auto functions = ReadU32(memory, table + kExpAddressOfFunctions);
@@ -70,13 +67,13 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
   if (!functionCount || !nameCount || !functions || !names || !ordinals) {
     return Malformed("the export directory cannot be read");
   }
-  if (!InImage(*names, *nameCount, 4, *imageSize)) {
+  if (!TableInImage(*image, *names, *nameCount, 4)) {
     return Malformed("the export name table lies outside the image");
   }
-  if (!InImage(*ordinals, *nameCount, 2, *imageSize)) {
+  if (!TableInImage(*image, *ordinals, *nameCount, 2)) {
     return Malformed("the export ordinal table lies outside the image");
   }
-  if (!InImage(*functions, *functionCount, 4, *imageSize)) {
+  if (!TableInImage(*image, *functions, *functionCount, 4)) {
     return Malformed("the export address table lies outside the image");
   }
 
@@ -86,10 +83,10 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
   std::uint32_t high = *nameCount;
   while (low < high) {
     const std::uint32_t middle = low + (high - low) / 2;
-    const std::optional<std::uint32_t> nameRva = ReadU32(memory, imageBase + *names + 4 * middle);
+    const std::optional<std::uint32_t> nameRva = ReadU32(memory, image->Address(*names + 4 * middle));
     if (!nameRva) return Malformed("the export name table cannot be read");
-    if (*nameRva >= *imageSize) return Malformed("an export name lies outside the image");
-    const std::optional<int> order = CompareName(memory, imageBase + *nameRva, name);
+    if (!image->Contains(*nameRva, 1)) return Malformed("an export name lies outside the image");
+    const std::optional<int> order = CompareName(memory, image->Address(*nameRva), name);
     if (!order) return Malformed("an export name cannot be read");
     if (*order < 0) {
       high = middle;
@@ -97,15 +94,15 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
       low = middle + 1;
     } else {
       const std::optional<std::uint16_t> ordinal =
-          ReadU16(memory, imageBase + *ordinals + 2 * middle);
+          ReadU16(memory, image->Address(*ordinals + 2 * middle));
       if (!ordinal) return Malformed("the export ordinal table cannot be read");
       if (*ordinal >= *functionCount) return Malformed("an export ordinal is out of range");
-      const std::optional<std::uint32_t> rva = ReadU32(memory, imageBase + *functions + 4 * *ordinal);
+      const std::optional<std::uint32_t> rva = ReadU32(memory, image->Address(*functions + 4 * *ordinal));
       if (!rva) return Malformed("the export address table cannot be read");
       if (*rva == 0) return ExportLookup{ExportStatus::kNotFound, 0, "the export's address is empty"};
       // An address inside the export directory is the text "Library.Function" instead.
       if (*rva - directory < directorySize) {
-        const std::optional<std::string> target = ReadCString(memory, imageBase + *rva);
+        const std::optional<std::string> target = ReadCString(memory, image->Address(*rva));
         if (!target) return Malformed("the export's forwarder cannot be read");
         // The loader splits the text at a dot; without one it names nothing to load.
         if (target->find('.') == std::string::npos) {
@@ -113,8 +110,8 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
         }
         return ExportLookup{ExportStatus::kForwarded, 0, *target};
       }
-      if (*rva >= *imageSize) return Malformed("the export's address lies outside the image");
-      return ExportLookup{ExportStatus::kFound, imageBase + *rva, std::string()};
+      if (!image->Contains(*rva, 1)) return Malformed("the export's address lies outside the image");
+      return ExportLookup{ExportStatus::kFound, image->Address(*rva), std::string()};
     }
   }
   return ExportLookup{ExportStatus::kNotFound, 0, "no export of that name"};

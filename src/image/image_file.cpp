@@ -30,71 +30,107 @@ std::uint64_t AlignUp(std::uint64_t value, std::uint32_t alignment) {
   return (value + alignment - 1) & ~std::uint64_t{alignment - 1};
 }
 
-bool Fail(ImageFileError* error, ImageFileErrorKind kind, std::string message) {
-  if (error != nullptr) *error = ImageFileError{kind, std::move(message)};
-  return false;
+// The file whose headers are checked, as each step below sees it: its size, its headers as
+// they lie at its start (just as they lie at the start of the image), and where a failure
+// is told. Each step checks what it reads against what the file holds before it reads it,
+// so a read that fails is the file failing to be read, not a short header.
+class FileHeaders {
+ public:
+  FileHeaders(ByteSource& source, ImageFileError* error)
+      : source_(source), memory_(source), headers_(memory_, 0), size_(source.size()), error_(error) {}
+
+  const PeHeaders& headers() const { return headers_; }
+  std::uint64_t size() const { return size_; }
+
+  // Each tells why the file cannot be laid out, and gives false.
+  bool Fail(ImageFileErrorKind kind, std::string message) const {
+    if (error_ != nullptr) *error_ = ImageFileError{kind, std::move(message)};
+    return false;
+  }
+  // The file ends inside the headers that the next step reads.
+  bool TooShort() const {
+    return Fail(ImageFileErrorKind::kTooShort,
+                "too short for its headers (" + std::to_string(size_) + " bytes)");
+  }
+  // A field that lies inside the file could not be read.
+  bool Unreadable() const {
+    const std::string reason = source_.failure();
+    return Fail(ImageFileErrorKind::kCannotRead, reason.empty() ? "cannot be read" : reason);
+  }
+
+ private:
+  ByteSource& source_;
+  const SourceMemory memory_;
+  const PeHeaders headers_;
+  const std::uint64_t size_;
+  ImageFileError* error_;
+};
+
+// The fields of the file and optional headers that the layout follows.
+struct LayoutFields {
+  std::uint32_t sizeOfHeaders = 0;
+  std::uint32_t sectionAlignment = 0;
+  std::uint32_t fileAlignment = 0;
+  std::uint32_t imageBase = 0;
+  std::uint32_t sizeOfImage = 0;
+  std::uint32_t timestamp = 0;
+  std::uint64_t sectionTable = 0;  // its offset in the file
+  std::uint16_t sectionCount = 0;
+};
+
+// "MZ", and e_lfanew inside the file. Sets `lfanew`, the PE signature's offset.
+bool CheckDosHeader(const FileHeaders& file, std::uint32_t* lfanew) {
+  if (file.size() < 2) return file.TooShort();
+  const std::optional<std::uint16_t> signature = file.headers().DosSignature();
+  if (!signature) return file.Unreadable();
+  if (*signature != kDosSignature) {
+    return file.Fail(ImageFileErrorKind::kNoDosSignature, "no MZ signature: not a Windows library");
+  }
+  if (file.size() < kDosHeaderSize) return file.TooShort();
+  const std::optional<std::uint32_t> offset = file.headers().NtOffset();
+  if (!offset) return file.Unreadable();
+  if (*offset >= file.size()) {
+    return file.Fail(ImageFileErrorKind::kLfanewOutsideFile,
+                     "the PE header offset " + HexNumber(*offset, 8) + " lies outside the file");
+  }
+  *lfanew = *offset;
+  return true;
 }
 
-}  // namespace
+// "PE\0\0" where e_lfanew points. Every check from here on measures what the file holds
+// from the PE header on (`available` bytes).
+bool CheckPeSignature(const FileHeaders& file, std::uint64_t available) {
+  if (available < 4) return file.TooShort();
+  const std::optional<std::uint32_t> signature = file.headers().PeSignature();
+  if (!signature) return file.Unreadable();
+  if (*signature != kPeSignature) {
+    return file.Fail(ImageFileErrorKind::kNoPeSignature, "no PE signature where the header offset points");
+  }
+  return true;
+}
 
-std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileError* error) {
-  const std::uint64_t size = source.size();
-  const auto tooShort = [&] {
-    Fail(error, ImageFileErrorKind::kTooShort,
-         "too short for its headers (" + std::to_string(size) + " bytes)");
-    return std::nullopt;
-  };
-  // Every field below lies inside the file by the checks before it, so a read that fails
-  // is the file failing to be read, not a short header.
-  const auto unreadable = [&] {
-    const std::string reason = source.failure();
-    Fail(error, ImageFileErrorKind::kCannotRead, reason.empty() ? "cannot be read" : reason);
-    return std::nullopt;
-  };
-  // The headers lie at the start of the file just as they lie at the start of the image.
-  const SourceMemory file(source);
-  const PeHeaders headers(file, 0);
-
-  if (size < 2) return tooShort();
-  const std::optional<std::uint16_t> dosSignature = headers.DosSignature();
-  if (!dosSignature) return unreadable();
-  if (*dosSignature != kDosSignature) {
-    Fail(error, ImageFileErrorKind::kNoDosSignature, "no MZ signature: not a Windows library");
-    return std::nullopt;
-  }
-  if (size < kDosHeaderSize) return tooShort();
-  const std::optional<std::uint32_t> lfanew = headers.NtOffset();
-  if (!lfanew) return unreadable();
-  if (*lfanew >= size) {
-    Fail(error, ImageFileErrorKind::kLfanewOutsideFile,
-         "the PE header offset " + HexNumber(*lfanew, 8) + " lies outside the file");
-    return std::nullopt;
-  }
-  // Every offset below is checked against what the file holds from the PE header on.
-  const std::uint64_t peAvailable = size - *lfanew;
-  if (peAvailable < 4) return tooShort();
-  const std::optional<std::uint32_t> peSignature = headers.PeSignature();
-  if (!peSignature) return unreadable();
-  if (*peSignature != kPeSignature) {
-    Fail(error, ImageFileErrorKind::kNoPeSignature, "no PE signature where the header offset points");
-    return std::nullopt;
-  }
-  if (peAvailable < kOptionalHeaderStart + 2) return tooShort();
-  const std::optional<std::uint16_t> machine = headers.Machine();
-  const std::optional<std::uint16_t> magic = headers.Magic();
-  if (!machine || !magic) return unreadable();
+// A 32-bit x86 image, by the file header's Machine and the optional header's Magic.
+bool CheckMachine(const FileHeaders& file, std::uint64_t available) {
+  if (available < kOptionalHeaderStart + 2) return file.TooShort();
+  const std::optional<std::uint16_t> machine = file.headers().Machine();
+  const std::optional<std::uint16_t> magic = file.headers().Magic();
+  if (!machine || !magic) return file.Unreadable();
   if (*magic == kMagicPe32Plus || *machine == kMachineAmd64 || *machine == kMachineArm64 ||
       *machine == kMachineIa64) {
-    Fail(error, ImageFileErrorKind::k64BitImage, "64-bit image");
-    return std::nullopt;
+    return file.Fail(ImageFileErrorKind::k64BitImage, "64-bit image");
   }
   if (*machine != kMachineI386 || *magic != kMagicPe32) {
-    Fail(error, ImageFileErrorKind::kNotX86,
-         "not a 32-bit x86 image (machine " + HexNumber(*machine, 4) + ", optional header magic " +
-             HexNumber(*magic, 4) + ")");
-    return std::nullopt;
+    return file.Fail(ImageFileErrorKind::kNotX86,
+                     "not a 32-bit x86 image (machine " + HexNumber(*machine, 4) +
+                         ", optional header magic " + HexNumber(*magic, 4) + ")");
   }
-  if (peAvailable < kOptionalHeaderStart + kOptionalFieldsEnd) return tooShort();
+  return true;
+}
+
+// The layout's fields, all of which lie in the file.
+bool ReadLayoutFields(const FileHeaders& file, std::uint64_t available, LayoutFields* fields) {
+  if (available < kOptionalHeaderStart + kOptionalFieldsEnd) return file.TooShort();
+  const PeHeaders& headers = file.headers();
   const std::optional<std::uint32_t> sizeOfHeaders = headers.SizeOfHeaders();
   const std::optional<std::uint32_t> sectionAlignment = headers.SectionAlignment();
   const std::optional<std::uint32_t> fileAlignment = headers.FileAlignment();
@@ -105,72 +141,79 @@ std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileE
   const std::optional<std::uint16_t> sectionCount = headers.NumberOfSections();
   if (!sizeOfHeaders || !sectionAlignment || !fileAlignment || !imageBase || !sizeOfImage ||
       !timestamp || !sectionTable || !sectionCount) {
-    return unreadable();
+    return file.Unreadable();
   }
+  *fields = LayoutFields{*sizeOfHeaders, *sectionAlignment, *fileAlignment, *imageBase,
+                         *sizeOfImage,   *timestamp,        *sectionTable,  *sectionCount};
+  return true;
+}
 
-  const std::uint64_t tableEnd = *sectionTable + std::uint64_t{*sectionCount} * kSectionHeaderSize;
-  if (tableEnd > size || tableEnd > *sizeOfHeaders) {
-    Fail(error, ImageFileErrorKind::kSectionTableOutside,
-         "the section table (" + std::to_string(*sectionCount) + " sections) runs past the " +
-             (tableEnd > size ? "end of the file" : "headers"));
-    return std::nullopt;
+// The section table within the headers and the file, and the headers within the file.
+bool CheckSectionTable(const FileHeaders& file, const LayoutFields& fields) {
+  const std::uint64_t tableEnd =
+      fields.sectionTable + std::uint64_t{fields.sectionCount} * kSectionHeaderSize;
+  if (tableEnd > file.size() || tableEnd > fields.sizeOfHeaders) {
+    return file.Fail(ImageFileErrorKind::kSectionTableOutside,
+                     "the section table (" + std::to_string(fields.sectionCount) +
+                         " sections) runs past the " +
+                         (tableEnd > file.size() ? "end of the file" : "headers"));
   }
-  if (*sizeOfHeaders > size) return tooShort();
+  if (fields.sizeOfHeaders > file.size()) return file.TooShort();
+  return true;
+}
 
-  ImageFileView view;
-  view.source_ = &source;
-  view.imageBase_ = *imageBase;
-  view.sizeOfImage_ = *sizeOfImage;
-  view.timestamp_ = *timestamp;
+// A range that the headers or a section map, in RVAs: `fileBytes` bytes of the file from
+// `fileOffset` first, then zeros to the end of its extent.
+struct Piece {
+  std::uint64_t rva;
+  std::uint64_t extent;
+  std::uint64_t fileOffset;
+  std::uint64_t fileBytes;
+};
 
-  // Nothing lies past SizeOfImage or past the top of the address space.
-  const std::uint64_t limit = std::min<std::uint64_t>(
-      view.sizeOfImage_, (std::uint64_t{1} << 32) - view.imageBase_);
-
-  // A mapped range in RVAs: file bytes first, then zeros up to the end of its extent.
-  struct Piece {
-    std::uint64_t rva;
-    std::uint64_t extent;
-    std::uint64_t fileOffset;
-    std::uint64_t fileBytes;
-  };
-  std::vector<Piece> pieces;
-  pieces.reserve(std::size_t{*sectionCount} + 1);
-  pieces.push_back(Piece{0, AlignUp(*sizeOfHeaders, *sectionAlignment), 0, *sizeOfHeaders});
-
-  for (std::uint32_t s = 0; s < *sectionCount; ++s) {
-    const std::optional<SectionHeader> header = headers.Section(s);
-    if (!header) return unreadable();
-    const std::uint32_t virtualSize = header->virtualSize;
-    const std::uint32_t virtualAddress = header->virtualAddress;
+// What the headers map, then each section that grants any access, in the table's order;
+// every section's raw data must lie in the file.
+bool ReadPieces(const FileHeaders& file, const LayoutFields& fields, std::vector<Piece>* pieces) {
+  pieces->reserve(std::size_t{fields.sectionCount} + 1);
+  pieces->push_back(Piece{0, AlignUp(fields.sizeOfHeaders, fields.sectionAlignment), 0,
+                          fields.sizeOfHeaders});
+  const std::uint64_t size = file.size();
+  for (std::uint32_t s = 0; s < fields.sectionCount; ++s) {
+    const std::optional<SectionHeader> header = file.headers().Section(s);
+    if (!header) return file.Unreadable();
     const std::uint32_t rawSize = header->sizeOfRawData;
     const std::uint32_t rawPointer = header->pointerToRawData;
-    const std::uint32_t access = header->characteristics & kSectionAccess;
-
     if (rawSize != 0 && (rawPointer > size || rawSize > size - rawPointer)) {
-      Fail(error, ImageFileErrorKind::kSectionOutsideFile,
-           "section " + std::to_string(s + 1) + " has raw bytes at " + HexNumber(rawPointer, 8) +
-               "+" + HexNumber(rawSize, 8) + ", past the end of the file");
-      return std::nullopt;
+      return file.Fail(ImageFileErrorKind::kSectionOutsideFile,
+                       "section " + std::to_string(s + 1) + " has raw bytes at " +
+                           HexNumber(rawPointer, 8) + "+" + HexNumber(rawSize, 8) +
+                           ", past the end of the file");
     }
     // A section granting no access is mapped PAGE_NOACCESS: left out, so it reads as a gap.
-    if (access == 0) continue;
+    if ((header->characteristics & kSectionAccess) == 0) continue;
 
     // The loader sizes a section by VirtualSize, or by its raw size when that is zero, and
     // maps whole alignment units of it.
-    const std::uint32_t loadedSize = virtualSize != 0 ? virtualSize : rawSize;
-    const std::uint64_t extent = AlignUp(loadedSize, *sectionAlignment);
-    const std::uint64_t rawStart =
-        *fileAlignment >= kLoaderRawAlignment ? rawPointer & ~(kLoaderRawAlignment - 1) : rawPointer;
-    std::uint64_t fileBytes = rawSize == 0 ? 0 : AlignUp(rawSize, *fileAlignment);
+    const std::uint32_t loadedSize = header->virtualSize != 0 ? header->virtualSize : rawSize;
+    const std::uint64_t extent = AlignUp(loadedSize, fields.sectionAlignment);
+    const std::uint64_t rawStart = fields.fileAlignment >= kLoaderRawAlignment
+                                       ? rawPointer & ~(kLoaderRawAlignment - 1)
+                                       : rawPointer;
+    std::uint64_t fileBytes = rawSize == 0 ? 0 : AlignUp(rawSize, fields.fileAlignment);
     fileBytes = std::min({fileBytes, extent, size - rawStart});
-    pieces.push_back(Piece{virtualAddress, extent, rawStart, fileBytes});
+    pieces->push_back(Piece{header->virtualAddress, extent, rawStart, fileBytes});
   }
+  return true;
+}
 
+// The regions that `pieces` make at `imageBase`, ascending and disjoint, none reaching
+// `limit` bytes from it: `add(start, size, fileOffset, zeros)` for each, in order. Where
+// pieces overlap, the lower one keeps its bytes.
+template <typename AddRegion>
+void LayOut(std::vector<Piece> pieces, std::uint32_t imageBase, std::uint64_t limit,
+            AddRegion add) {
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const Piece& a, const Piece& b) { return a.rva < b.rva; });
-
-  // Regions ascending and disjoint: where pieces overlap, the lower one keeps its bytes.
   std::uint64_t covered = 0;
   for (const Piece& piece : pieces) {
     const std::uint64_t begin = std::max(piece.rva, covered);
@@ -179,17 +222,45 @@ std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileE
     const std::uint64_t fileEnd = piece.rva + piece.fileBytes;
     if (begin < fileEnd) {
       const std::uint64_t stop = std::min(fileEnd, end);
-      view.regions_.push_back(Region{static_cast<std::uint32_t>(view.imageBase_ + begin),
-                                     static_cast<std::uint32_t>(stop - begin),
-                                     piece.fileOffset + (begin - piece.rva), false});
+      add(static_cast<std::uint32_t>(imageBase + begin), static_cast<std::uint32_t>(stop - begin),
+          piece.fileOffset + (begin - piece.rva), false);
     }
     const std::uint64_t zeroBegin = std::max(begin, fileEnd);
     if (zeroBegin < end) {
-      view.regions_.push_back(Region{static_cast<std::uint32_t>(view.imageBase_ + zeroBegin),
-                                     static_cast<std::uint32_t>(end - zeroBegin), 0, true});
+      add(static_cast<std::uint32_t>(imageBase + zeroBegin),
+          static_cast<std::uint32_t>(end - zeroBegin), 0, true);
     }
     covered = end;
   }
+}
+
+}  // namespace
+
+std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileError* error) {
+  const FileHeaders file(source, error);
+  std::uint32_t lfanew = 0;
+  if (!CheckDosHeader(file, &lfanew)) return std::nullopt;
+  const std::uint64_t available = file.size() - lfanew;
+  LayoutFields fields;
+  std::vector<Piece> pieces;
+  if (!CheckPeSignature(file, available) || !CheckMachine(file, available) ||
+      !ReadLayoutFields(file, available, &fields) || !CheckSectionTable(file, fields) ||
+      !ReadPieces(file, fields, &pieces)) {
+    return std::nullopt;
+  }
+
+  ImageFileView view;
+  view.source_ = &source;
+  view.imageBase_ = fields.imageBase;
+  view.sizeOfImage_ = fields.sizeOfImage;
+  view.timestamp_ = fields.timestamp;
+  // Nothing lies past SizeOfImage or past the top of the address space.
+  const std::uint64_t limit =
+      std::min<std::uint64_t>(fields.sizeOfImage, (std::uint64_t{1} << 32) - fields.imageBase);
+  LayOut(std::move(pieces), fields.imageBase, limit,
+         [&view](std::uint32_t start, std::uint32_t size, std::uint64_t fileOffset, bool zeros) {
+           view.regions_.push_back(Region{start, size, fileOffset, zeros});
+         });
   return view;
 }
 
@@ -203,7 +274,7 @@ ByteSpan ImageFileView::Readable(std::uint32_t address) const {
   const std::uint32_t offset = address - region.start;
   if (offset >= region.size) return ByteSpan{};
   const std::uint32_t left = region.size - offset;
-  if (region.zeros) return ByteSpan{ZeroBlock(), std::min(left, kZeroBlockSize)};
+  if (region.zeros) return ByteSpan{ZeroBlock(), std::min(left, kZeroBlockSize), left};
   return source_->Read(region.fileOffset + offset, left);
 }
 

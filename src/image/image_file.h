@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_extent.h"
 #include "image/pe_headers.h"
 #include "memory/byte_source.h"
 #include "memory/memory_view.h"
@@ -42,6 +43,7 @@ class ImageFileView final : public MemoryView {
 
   std::uint32_t imageBase() const { return imageBase_; }
   std::uint32_t sizeOfImage() const { return sizeOfImage_; }
+  ImageExtent extent() const { return ImageExtent{imageBase_, sizeOfImage_}; }
   // IMAGE_FILE_HEADER.TimeDateStamp: the link time, which the loader copies into its entry.
   std::uint32_t timestamp() const { return timestamp_; }
 
@@ -50,7 +52,8 @@ class ImageFileView final : public MemoryView {
 
   // Headers and sections as mapped; a section that grants none of read, write and
   // execute, the gaps between sections and everything outside the image are unreadable, and
-  // so is a byte whose read from the file fails (the source then says why).
+  // so is a byte whose read from the file fails (the source then says why). The zeros past
+  // the headers' and each section's bytes in the file are fill: the file does not hold them.
   ByteSpan Readable(std::uint32_t address) const override;
 
  private:

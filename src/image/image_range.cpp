@@ -46,7 +46,7 @@ std::optional<std::uint32_t> FindSourcePathReference(const MemoryView& memory,
                                                      const ImageRange& range) {
   if (range.end < range.start) return std::nullopt;
   const std::optional<std::uint32_t> match = FindPattern(
-      memory, range.start, range.end - range.start, kBuildPathPattern, kBuildPathMask);
+      memory, range.start, range.end - range.start, kBuildPathPattern, kBuildPathLength);
   if (!match) return std::nullopt;
   return StringStart(memory, range.start, *match);
 }

@@ -16,8 +16,6 @@
 namespace l2bi {
 namespace {
 
-bool IsMasked(char m) { return m == 'x'; }
-
 // How common a byte is in a Windows library, higher for more common: a coarse order of
 // the bytes that dominate machine code (zero, padding, the frequent opcodes and ModRM
 // bytes), then letters by their frequency in English, then digits and punctuation, then
@@ -41,80 +39,69 @@ int Commonness(std::uint8_t b) {
   return 60;
 }
 
-// A pattern with its mask, prepared once per search.
-class MaskedPattern {
+// A pattern of at least one byte, prepared once per search.
+class Pattern {
  public:
-  MaskedPattern(const std::uint8_t* pattern, const char* mask)
-      : pattern_(pattern), mask_(mask), length_(static_cast<std::uint32_t>(std::strlen(mask))) {
-    for (std::uint32_t j = 0; j < length_; ++j) {
-      if (IsMasked(mask[j])) masked_.push_back(j);
-    }
-    // The filter looks for the two rarest fixed bytes (one, twice, when there is only one):
-    // where they sit together, the window is a candidate for the full comparison.
-    std::vector<std::uint32_t> byRarity = masked_;
+  Pattern(const std::uint8_t* pattern, std::uint32_t length) : pattern_(pattern), length_(length) {
+    // The filter looks for the two rarest bytes (one, twice, when there is only one): where
+    // they sit together, the window is a candidate for the full comparison.
+    std::vector<std::uint32_t> byRarity(length_);
+    for (std::uint32_t j = 0; j < length_; ++j) byRarity[j] = j;
     std::stable_sort(byRarity.begin(), byRarity.end(), [this](std::uint32_t a, std::uint32_t b) {
       return Commonness(pattern_[a]) < Commonness(pattern_[b]);
     });
-    if (!byRarity.empty()) {
-      rare1_ = byRarity[0];
-      rare2_ = byRarity.size() > 1 ? byRarity[1] : byRarity[0];
-    }
+    rare1_ = byRarity[0];
+    rare2_ = byRarity.size() > 1 ? byRarity[1] : byRarity[0];
+    allZero_ = std::all_of(pattern_, pattern_ + length_, [](std::uint8_t b) { return b == 0; });
   }
 
   std::uint32_t length() const { return length_; }
-  bool anyMasked() const { return !masked_.empty(); }
+  // Whether a window of zeros holds the pattern.
+  bool allZero() const { return allZero_; }
   // The positions of the two filter bytes in a window, and their values.
   std::uint32_t rare1() const { return rare1_; }
   std::uint32_t rare2() const { return rare2_; }
   std::uint8_t rareByte1() const { return pattern_[rare1_]; }
   std::uint8_t rareByte2() const { return pattern_[rare2_]; }
 
-  // The comparison at one offset read through `memory`, in groups of 4, 2 and 1 masked
-  // bytes as the mask allows. Each group is one read: a group that cannot be read ends
-  // the comparison as a fault, even when an earlier byte of it would have differed.
+  // The comparison at one offset read through `memory`, in groups of 4, 2 and 1 bytes.
+  // Each group is one read: a group that cannot be read ends the comparison as a fault,
+  // even when an earlier byte of it would have differed.
   enum class Outcome { kMatch, kMismatch, kFault };
   Outcome CompareAt(const MemoryView& memory, std::uint32_t address) const {
     std::uint32_t j = 0;
     while (j < length_) {
-      std::uint32_t group = 1;
-      if (IsMasked(mask_[j]) && j + 1 < length_ && IsMasked(mask_[j + 1])) {
-        group = (j + 3 < length_ && IsMasked(mask_[j + 2]) && IsMasked(mask_[j + 3])) ? 4 : 2;
-      }
-      if (IsMasked(mask_[j])) {
-        std::uint8_t bytes[4];
-        if (!ReadBytes(memory, address + j, group, bytes)) return Outcome::kFault;
-        if (std::memcmp(bytes, pattern_ + j, group) != 0) return Outcome::kMismatch;
-      }
+      const std::uint32_t left = length_ - j;
+      const std::uint32_t group = left >= 4 ? 4 : left >= 2 ? 2 : 1;
+      std::uint8_t bytes[4];
+      if (!ReadBytes(memory, address + j, group, bytes)) return Outcome::kFault;
+      if (std::memcmp(bytes, pattern_ + j, group) != 0) return Outcome::kMismatch;
       j += group;
     }
     return Outcome::kMatch;
   }
 
-  // True when every masked byte of the window matches; the window lies in readable bytes.
+  // True when the window holds the pattern; the window lies in readable bytes.
   bool MatchesAt(const std::uint8_t* window) const {
-    for (const std::uint32_t j : masked_) {
-      if (window[j] != pattern_[j]) return false;
-    }
-    return true;
+    return std::memcmp(window, pattern_, length_) == 0;
   }
 
  private:
   const std::uint8_t* pattern_;
-  const char* mask_;
   std::uint32_t length_;
-  std::vector<std::uint32_t> masked_;  // the positions under an 'x', ascending
   std::uint32_t rare1_ = 0;
   std::uint32_t rare2_ = 0;
+  bool allZero_ = false;
 };
 
 #if defined(__SSE2__) || defined(L2BI_AVX2_FILTER)
 // The candidates of one filter step are bits, lowest first, of window starts from `i`:
 // true, with `i` moved to the match, when one of them is a full match.
-bool FirstFullMatch(const MaskedPattern& masked, const std::uint8_t* block, std::uint64_t candidates,
+bool FirstFullMatch(const Pattern& pattern, const std::uint8_t* block, std::uint64_t candidates,
                     std::uint32_t& i) {
   while (candidates != 0) {
     const std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctzll(candidates));
-    if (masked.MatchesAt(block + at)) {
+    if (pattern.MatchesAt(block + at)) {
       i = at;
       return true;
     }
@@ -137,12 +124,12 @@ __m128i CandidatesSse2(const std::uint8_t* at1, const std::uint8_t* at2, __m128i
   return _mm_and_si128(_mm_cmpeq_epi8(byte1, want1), _mm_cmpeq_epi8(byte2, want2));
 }
 
-bool FilterSse2(const MaskedPattern& masked, const std::uint8_t* block, std::uint32_t count,
+bool FilterSse2(const Pattern& pattern, const std::uint8_t* block, std::uint32_t count,
                 std::uint32_t& next) {
-  const __m128i want1 = _mm_set1_epi8(static_cast<char>(masked.rareByte1()));
-  const __m128i want2 = _mm_set1_epi8(static_cast<char>(masked.rareByte2()));
-  const std::uint8_t* at1 = block + masked.rare1();
-  const std::uint8_t* at2 = block + masked.rare2();
+  const __m128i want1 = _mm_set1_epi8(static_cast<char>(pattern.rareByte1()));
+  const __m128i want2 = _mm_set1_epi8(static_cast<char>(pattern.rareByte2()));
+  const std::uint8_t* at1 = block + pattern.rare1();
+  const std::uint8_t* at2 = block + pattern.rare2();
   std::uint32_t i = next;  // a local, so that the loop keeps it in a register
   for (; count - i >= 32; i += 32) {
     const __m128i low = CandidatesSse2(at1 + i, at2 + i, want1, want2);
@@ -150,7 +137,7 @@ bool FilterSse2(const MaskedPattern& masked, const std::uint8_t* block, std::uin
     if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
     const std::uint64_t candidates = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
                                      static_cast<std::uint64_t>(_mm_movemask_epi8(high)) << 16;
-    if (FirstFullMatch(masked, block, candidates, i)) {
+    if (FirstFullMatch(pattern, block, candidates, i)) {
       next = i;
       return true;
     }
@@ -169,12 +156,12 @@ __attribute__((target("avx2"))) __m256i CandidatesAvx2(const std::uint8_t* at1, 
   return _mm256_and_si256(_mm256_cmpeq_epi8(byte1, want1), _mm256_cmpeq_epi8(byte2, want2));
 }
 
-__attribute__((target("avx2"))) bool FilterAvx2(const MaskedPattern& masked, const std::uint8_t* block,
+__attribute__((target("avx2"))) bool FilterAvx2(const Pattern& pattern, const std::uint8_t* block,
                                                 std::uint32_t count, std::uint32_t& next) {
-  const __m256i want1 = _mm256_set1_epi8(static_cast<char>(masked.rareByte1()));
-  const __m256i want2 = _mm256_set1_epi8(static_cast<char>(masked.rareByte2()));
-  const std::uint8_t* at1 = block + masked.rare1();
-  const std::uint8_t* at2 = block + masked.rare2();
+  const __m256i want1 = _mm256_set1_epi8(static_cast<char>(pattern.rareByte1()));
+  const __m256i want2 = _mm256_set1_epi8(static_cast<char>(pattern.rareByte2()));
+  const std::uint8_t* at1 = block + pattern.rare1();
+  const std::uint8_t* at2 = block + pattern.rare2();
   const auto bits = [](__m256i candidates) __attribute__((target("avx2"))) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(candidates)));
   };
@@ -188,12 +175,12 @@ __attribute__((target("avx2"))) bool FilterAvx2(const MaskedPattern& masked, con
     const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
     if (_mm256_testz_si256(any, any)) continue;
     std::uint32_t at = i;
-    if (FirstFullMatch(masked, block, bits(c0) | bits(c1) << 32, at)) {
+    if (FirstFullMatch(pattern, block, bits(c0) | bits(c1) << 32, at)) {
       next = at;
       return true;
     }
     at = i + 64;
-    if (FirstFullMatch(masked, block, bits(c2) | bits(c3) << 32, at)) {
+    if (FirstFullMatch(pattern, block, bits(c2) | bits(c3) << 32, at)) {
       next = at;
       return true;
     }
@@ -201,7 +188,7 @@ __attribute__((target("avx2"))) bool FilterAvx2(const MaskedPattern& masked, con
   for (; count - i >= 32; i += 32) {
     const __m256i c0 = CandidatesAvx2(at1 + i, at2 + i, want1, want2);
     if (_mm256_testz_si256(c0, c0)) continue;
-    if (FirstFullMatch(masked, block, bits(c0), i)) {
+    if (FirstFullMatch(pattern, block, bits(c0), i)) {
       next = i;
       return true;
     }
@@ -211,30 +198,29 @@ __attribute__((target("avx2"))) bool FilterAvx2(const MaskedPattern& masked, con
 }
 #endif
 
-// The first of `count` window starts in `block` where the masked bytes match; every window
+// The first of `count` window starts in `block` where the pattern stands; every window
 // lies wholly inside the block, so nothing here can fault. Returns `count` when there is
 // none. The vector filters leave a tail of fewer starts than their width, tried one by one.
-std::uint32_t FindInBlock(const MaskedPattern& masked, SearchVectors vectors,
+std::uint32_t FindInBlock(const Pattern& pattern, SearchVectors vectors,
                           const std::uint8_t* block, std::uint32_t count) {
-  if (!masked.anyMasked()) return 0;
   std::uint32_t i = 0;
   switch (vectors) {
     case SearchVectors::kAvx2:
 #if defined(L2BI_AVX2_FILTER)
-      if (FilterAvx2(masked, block, count, i)) return i;
+      if (FilterAvx2(pattern, block, count, i)) return i;
 #endif
       [[fallthrough]];
     case SearchVectors::kSse2:
 #if defined(__SSE2__)
-      if (FilterSse2(masked, block, count, i)) return i;
+      if (FilterSse2(pattern, block, count, i)) return i;
 #endif
       [[fallthrough]];
     case SearchVectors::kNone:
       break;
   }
-  const std::uint8_t* at1 = block + masked.rare1();
+  const std::uint8_t* at1 = block + pattern.rare1();
   for (; i < count; ++i) {
-    if (at1[i] == masked.rareByte1() && masked.MatchesAt(block + i)) return i;
+    if (at1[i] == pattern.rareByte1() && pattern.MatchesAt(block + i)) return i;
   }
   return count;
 }
@@ -252,9 +238,9 @@ struct EdgeCopy {
 // copy. A block ends a few bytes after `address`: the windows there reach into the next
 // block, and reading each of them through the view, group by group, would cost far more
 // than the search of the block itself.
-bool EdgeWindows(const MaskedPattern& masked, const MemoryView& memory, std::uint32_t address,
+bool EdgeWindows(const Pattern& pattern, const MemoryView& memory, std::uint32_t address,
                  std::uint64_t left, EdgeCopy* edge) {
-  const std::uint64_t length = masked.length();
+  const std::uint64_t length = pattern.length();
   if (length < 2 || 2 * (length - 1) > EdgeCopy::kMostBytes) return false;
   const std::uint64_t windows = std::min<std::uint64_t>(length - 1, left);
   const auto bytes = static_cast<std::uint32_t>(windows + length - 1);
@@ -287,16 +273,15 @@ std::vector<SearchVectors> AvailableSearchVectors() {
 
 std::optional<std::uint32_t> FindPattern(const MemoryView& memory, std::uint32_t first,
                                          std::uint32_t distance, const std::uint8_t* pattern,
-                                         const char* mask) {
-  return FindPatternWith(WidestSearchVectors(), memory, first, distance, pattern, mask);
+                                         std::uint32_t length) {
+  return FindPatternWith(WidestSearchVectors(), memory, first, distance, pattern, length);
 }
 
 std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const MemoryView& memory,
                                              std::uint32_t first, std::uint32_t distance,
-                                             const std::uint8_t* pattern, const char* mask) {
-  if (first == 0 || pattern == nullptr || mask == nullptr) return std::nullopt;
-  const MaskedPattern masked(pattern, mask);
-  const std::uint64_t length = masked.length();
+                                             const std::uint8_t* pattern, std::uint32_t length) {
+  if (first == 0 || pattern == nullptr || length == 0) return std::nullopt;
+  const Pattern wanted(pattern, length);
 
   // Start offsets below `distance` whose window ends at or before the range's last byte.
   const std::uint64_t rangeSize = std::uint64_t{distance} + 1;
@@ -314,30 +299,37 @@ std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const Memory
   while (i < offsets) {
     const std::uint32_t address = first + static_cast<std::uint32_t>(i);  // wraps modulo 2^32
     const ByteSpan span = memory.Readable(address);
-    if (span.size >= length && length > 0) {
+    if (span.fill >= length && !wanted.allZero()) {
+      // A run of zeros that the view supplies itself, where its source holds no bytes (an
+      // uninitialised section, which a file's headers can stretch over gigabytes), holds the
+      // pattern in none of the windows that lie wholly inside it: they are passed over in
+      // one step, so the run costs one read however long it is claimed to be. The windows
+      // that reach past its end are tried from the next span on.
+      i += std::min<std::uint64_t>(span.fill - length + 1, offsets - i);
+    } else if (span.size >= length) {
       // Windows wholly inside this readable block are searched straight in memory.
       const std::uint64_t inBlock = std::min<std::uint64_t>(span.size - length + 1, offsets - i);
       const std::uint32_t count = static_cast<std::uint32_t>(inBlock);
       if (span.data != searchedData || count != searchedCount) {
-        const std::uint32_t at = FindInBlock(masked, vectors, span.data, count);
+        const std::uint32_t at = FindInBlock(wanted, vectors, span.data, count);
         if (at < count) return address + at;
         searchedData = span.data;
         searchedCount = count;
       }
       i += count;
-    } else if (EdgeWindows(masked, memory, address, offsets - i, &edge)) {
+    } else if (EdgeWindows(wanted, memory, address, offsets - i, &edge)) {
       // The windows that cross the end of this block, searched in a copy of the bytes they
       // cover: every one of those bytes could be read, so none of these windows can fault.
-      const std::uint32_t at = FindInBlock(masked, SearchVectors::kNone, edge.bytes, edge.windows);
+      const std::uint32_t at = FindInBlock(wanted, SearchVectors::kNone, edge.bytes, edge.windows);
       if (at < edge.windows) return address + at;
       i += edge.windows;
     } else {
       // A window that starts where nothing is readable, or that crosses into bytes that
       // cannot be read: the comparison goes through the memory view and may fault.
-      switch (masked.CompareAt(memory, address)) {
-        case MaskedPattern::Outcome::kMatch: return address;
-        case MaskedPattern::Outcome::kFault: return std::nullopt;
-        case MaskedPattern::Outcome::kMismatch: ++i; break;
+      switch (wanted.CompareAt(memory, address)) {
+        case Pattern::Outcome::kMatch: return address;
+        case Pattern::Outcome::kFault: return std::nullopt;
+        case Pattern::Outcome::kMismatch: ++i; break;
       }
     }
   }

@@ -1,4 +1,5 @@
-// Masked byte search over a range of memory.
+// Byte pattern search over a range of memory: the build path's last component in the core
+// library's image.
 #pragma once
 
 #include <cstdint>
@@ -13,21 +14,20 @@ namespace l2bi {
 // match is always the tail of a zero-terminated string.
 constexpr std::uint8_t kBuildPathPattern[] = {0x5C, 0x55, 0x6E, 0x54, 0x65, 0x6D, 0x70,
                                               0x6C, 0x61, 0x74, 0x65, 0x2E, 0x68, 0x00};
-constexpr char kBuildPathMask[] = "xxxxxxxxxxxxxx";
+constexpr std::uint32_t kBuildPathLength = sizeof kBuildPathPattern;
 
 // Searches the range that starts at `first` and holds `distance` + 1 bytes for the first
-// place where every pattern byte under an 'x' of `mask` matches; any other mask character
-// is a wildcard, and the mask's length is the pattern's. Start offsets run from 0 while
-// they are below `distance` and the whole pattern lies in the range.
+// place where the `length` bytes of `pattern` stand. Start offsets run from 0 while they are
+// below `distance` and the whole pattern lies in the range.
 //
-// Returns the match's address; none for a `first` of 0, a null pattern or mask, no match,
-// or a compared byte that cannot be read. The comparisons at each offset go by groups of
-// 4, 2 and 1 masked bytes, and a group that cannot be read ends the search with none: the
-// result is always that of a byte-by-byte scan in that order that stops at its first
-// unreadable group.
+// Returns the match's address; none for a `first` of 0, a null or empty pattern, no match,
+// or a compared byte that cannot be read. The comparisons at each offset go by groups of 4,
+// 2 and 1 bytes, and a group that cannot be read ends the search with none: the result is
+// always that of a byte-by-byte scan in that order that stops at its first unreadable
+// group.
 std::optional<std::uint32_t> FindPattern(const MemoryView& memory, std::uint32_t first,
                                          std::uint32_t distance, const std::uint8_t* pattern,
-                                         const char* mask);
+                                         std::uint32_t length);
 
 // The vector instructions FindPattern's candidate filter can use. It takes the widest that
 // both the build and the processor it runs on have; the result never depends on the choice.
@@ -40,6 +40,6 @@ std::vector<SearchVectors> AvailableSearchVectors();
 // tests that hold every filter to the same results on one machine.
 std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const MemoryView& memory,
                                              std::uint32_t first, std::uint32_t distance,
-                                             const std::uint8_t* pattern, const char* mask);
+                                             const std::uint8_t* pattern, std::uint32_t length);
 
 }  // namespace l2bi

@@ -22,6 +22,7 @@ constexpr std::uint32_t kOptSizeOfHeaders = 0x3C;        // SizeOfHeaders
 constexpr std::uint32_t kOptNumberOfRvaAndSizes = 0x5C;  // NumberOfRvaAndSizes
 constexpr std::uint32_t kOptDataDirectory = 0x60;        // DataDirectory[0]: RVA, then size
 constexpr std::uint32_t kDataDirectorySize = 8;
+constexpr std::uint32_t kDataDirectoryEntries = 16;      // IMAGE_NUMBEROF_DIRECTORY_ENTRIES
 
 // From a section header: IMAGE_SECTION_HEADER.
 constexpr std::uint32_t kSecVirtualSize = 0x08;       // Misc.VirtualSize
@@ -86,8 +87,16 @@ std::optional<std::uint32_t> PeHeaders::NumberOfRvaAndSizes() const {
   return Nt32(kOptionalHeaderStart + kOptNumberOfRvaAndSizes);
 }
 
-std::optional<DataDirectory> PeHeaders::Directory(std::uint32_t index) const {
-  if (index >= 16) return std::nullopt;  // IMAGE_NUMBEROF_DIRECTORY_ENTRIES
+std::optional<ImageExtent> PeHeaders::Extent() const {
+  const std::optional<std::uint32_t> sizeOfImage = SizeOfImage();
+  if (!sizeOfImage) return std::nullopt;
+  return ImageExtent{base_, *sizeOfImage};
+}
+
+std::optional<DataDirectory> PeHeaders::DataDirectoryEntry(std::uint32_t index) const {
+  const std::optional<std::uint32_t> count = NumberOfRvaAndSizes();
+  if (!count) return std::nullopt;
+  if (index >= *count || index >= kDataDirectoryEntries) return DataDirectory{};
   const std::uint32_t entry = kOptionalHeaderStart + kOptDataDirectory + kDataDirectorySize * index;
   const std::optional<std::uint32_t> rva = Nt32(entry);
   const std::optional<std::uint32_t> size = Nt32(entry + 4);

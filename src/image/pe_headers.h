@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "image/data_directory.h"
+#include "image/image_extent.h"
 #include "memory/memory_view.h"
 
 namespace l2bi {
@@ -75,9 +76,16 @@ class PeHeaders {
   std::optional<std::uint32_t> SizeOfImage() const;
   std::optional<std::uint32_t> SizeOfHeaders() const;
   std::optional<std::uint32_t> NumberOfRvaAndSizes() const;
-  // DataDirectory[index], read as it stands: whether `index` is below NumberOfRvaAndSizes is
-  // the caller's question.
-  std::optional<DataDirectory> Directory(std::uint32_t index) const;
+
+  // The image at `base`, SizeOfImage bytes long; none when SizeOfImage cannot be read.
+  std::optional<ImageExtent> Extent() const;
+
+  // DataDirectory[index] when the header has that entry: `index` is below both
+  // NumberOfRvaAndSizes and the 16 entries of the format. An entry the header does not have
+  // is {0, 0}, no table, as the loader takes it. None when NumberOfRvaAndSizes or the entry
+  // cannot be read. The RVA and size are the file's own words: whether the table lies inside
+  // the image is the caller's question, for the Extent().
+  std::optional<DataDirectory> DataDirectoryEntry(std::uint32_t index) const;
 
   // The section table follows the optional header, whatever size that says it has. Its
   // offset from `base`: e_lfanew + 0x18 + SizeOfOptionalHeader, in 64 bits so that no

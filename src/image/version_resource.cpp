@@ -38,23 +38,26 @@ struct TreeStep {
 // In the directory at `offset` from the tree's start (`treeRva`), the OffsetToData of the
 // entry with ID `id`, or of the first entry when `id` is none. None when the directory
 // lies past the image, no entry matches or an entry cannot be read.
-std::optional<TreeStep> FindResourceEntry(const MemoryView& image, std::uint32_t imageBase,
-                                          std::uint32_t sizeOfImage, std::uint32_t treeRva,
-                                          std::uint32_t offset, std::optional<std::uint32_t> id) {
+std::optional<TreeStep> FindResourceEntry(const MemoryView& image, ImageExtent extent,
+                                          std::uint32_t treeRva, std::uint32_t offset,
+                                          std::optional<std::uint32_t> id) {
   const std::uint64_t directoryRva = std::uint64_t{treeRva} + offset;
-  if (directoryRva > sizeOfImage || kResDirSize > sizeOfImage - directoryRva) return std::nullopt;
-  const std::uint32_t directory = imageBase + static_cast<std::uint32_t>(directoryRva);  // wraps
+  if (!extent.Contains(directoryRva, kResDirSize)) return std::nullopt;
+  const std::uint32_t directory = extent.Address(static_cast<std::uint32_t>(directoryRva));
   const std::optional<std::uint16_t> named = ReadU16(image, directory + kResDirNamedEntries);
   const std::optional<std::uint16_t> ids = ReadU16(image, directory + kResDirIdEntries);
   if (!named || !ids) return std::nullopt;
 
   // Only the entries that lie inside the image are looked at, however many are claimed.
-  const std::uint64_t room = sizeOfImage - directoryRva - kResDirSize;
-  std::uint64_t count = std::uint64_t{*named} + *ids;
+  const std::uint32_t room = extent.RoomFrom(directoryRva + kResDirSize).value_or(0);
+  std::uint32_t count = std::uint32_t{*named} + *ids;
   if (count > room / kResEntrySize) count = room / kResEntrySize;
 
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t entry = directory + kResDirSize + i * kResEntrySize;
+    // Entries run on only through bytes the file holds: 131,070 entries claimed over the
+    // zeros of an uninitialised section would each be read, and match nothing.
+    if (!Holds(image, entry, kResEntrySize)) return std::nullopt;
     const std::optional<std::uint32_t> name = ReadU32(image, entry + kResEntryName);
     const std::optional<std::uint32_t> target = ReadU32(image, entry + kResEntryOffset);
     if (!name || !target) return std::nullopt;
@@ -67,17 +70,17 @@ std::optional<TreeStep> FindResourceEntry(const MemoryView& image, std::uint32_t
 // The bytes of the version resource: the data entry's block, as long as both its Size and
 // the block's own wLength say, and no longer than the image. None when unreadable.
 std::optional<std::vector<std::uint8_t>> ReadVersionBlock(const MemoryView& image,
-                                                          std::uint32_t imageBase,
-                                                          std::uint32_t sizeOfImage,
+                                                          ImageExtent extent,
                                                           std::uint32_t dataRva,
                                                           std::uint32_t dataSize) {
-  if (dataRva > sizeOfImage) return std::nullopt;
-  const std::uint32_t address = imageBase + dataRva;  // wraps modulo 2^32
+  const std::optional<std::uint32_t> room = extent.RoomFrom(dataRva);
+  if (!room) return std::nullopt;
+  const std::uint32_t address = extent.Address(dataRva);
   const std::optional<std::uint16_t> length = ReadU16(image, address);
   if (!length) return std::nullopt;
   std::uint32_t size = *length;
   if (dataSize < size) size = dataSize;
-  if (sizeOfImage - dataRva < size) size = sizeOfImage - dataRva;
+  if (*room < size) size = *room;
   std::vector<std::uint8_t> bytes(size);
   if (!ReadBytes(image, address, size, bytes.data())) return std::nullopt;
   return bytes;
@@ -198,28 +201,28 @@ std::optional<Block> FindChild(const std::vector<std::uint8_t>& bytes, const Blo
 
 }  // namespace
 
-VersionStrings ReadVersionStrings(const MemoryView& image, std::uint32_t imageBase,
-                                  std::uint32_t sizeOfImage, DataDirectory resourceDirectory) {
+VersionStrings ReadVersionStrings(const MemoryView& image, ImageExtent extent,
+                                  DataDirectory resourceDirectory) {
   VersionStrings result;
   const std::uint32_t tree = resourceDirectory.rva;
   if (tree == 0) return result;
 
   // Type, name, language: three steps and no more, whatever the offsets point to.
-  const auto type = FindResourceEntry(image, imageBase, sizeOfImage, tree, 0, kRtVersion);
+  const auto type = FindResourceEntry(image, extent, tree, 0, kRtVersion);
   if (!type || !type->subdirectory) return result;
-  const auto name = FindResourceEntry(image, imageBase, sizeOfImage, tree, type->offset, std::nullopt);
+  const auto name = FindResourceEntry(image, extent, tree, type->offset, std::nullopt);
   if (!name || !name->subdirectory) return result;
-  const auto language = FindResourceEntry(image, imageBase, sizeOfImage, tree, name->offset, std::nullopt);
+  const auto language = FindResourceEntry(image, extent, tree, name->offset, std::nullopt);
   if (!language || language->subdirectory) return result;
 
   const std::uint64_t dataEntryRva = std::uint64_t{tree} + language->offset;
-  if (dataEntryRva > sizeOfImage || kResDataEntrySize > sizeOfImage - dataEntryRva) return result;
-  const std::uint32_t dataEntry = imageBase + static_cast<std::uint32_t>(dataEntryRva);  // wraps
+  if (!extent.Contains(dataEntryRva, kResDataEntrySize)) return result;
+  const std::uint32_t dataEntry = extent.Address(static_cast<std::uint32_t>(dataEntryRva));
   const std::optional<std::uint32_t> dataRva = ReadU32(image, dataEntry + kResDataOffsetToData);
   const std::optional<std::uint32_t> dataSize = ReadU32(image, dataEntry + kResDataSize);
   if (!dataRva || !dataSize) return result;
 
-  const auto bytes = ReadVersionBlock(image, imageBase, sizeOfImage, *dataRva, *dataSize);
+  const auto bytes = ReadVersionBlock(image, extent, *dataRva, *dataSize);
   if (!bytes) return result;
   const std::optional<Block> root = ParseBlock(*bytes, 0, bytes->size());
   if (!root || !KeyIs(*bytes, *root, "VS_VERSION_INFO")) return result;

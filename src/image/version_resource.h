@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/data_directory.h"
+#include "image/image_extent.h"
 #include "memory/memory_view.h"
 
 namespace l2bi {
@@ -21,13 +22,14 @@ struct VersionStrings {
   std::optional<std::string> productName;
 };
 
-// Reads the resource tree `resourceDirectory` (DataDirectory[2]) of the image loaded at
-// `imageBase` in `image`, whose SizeOfImage is `sizeOfImage`: type RT_VERSION (16), its
-// first name, that name's first language, the data entry there (its OffsetToData an RVA).
-// The walk takes exactly these three steps, so a directory that points back to itself
-// cannot make it loop. Never reads outside what `image` can read or past the image;
-// never fails otherwise (what cannot be read gives none).
-VersionStrings ReadVersionStrings(const MemoryView& image, std::uint32_t imageBase,
-                                  std::uint32_t sizeOfImage, DataDirectory resourceDirectory);
+// Reads the resource tree `resourceDirectory` (DataDirectory[2]) of the image that lies at
+// `extent` in `image`: type RT_VERSION (16), its first name, that name's first language,
+// the data entry there (its OffsetToData an RVA). The walk takes exactly these three steps,
+// so a directory that points back to itself cannot make it loop, and a directory's entries
+// are looked at only as far as `image` holds them (Holds), whatever their count claims.
+// Never reads outside what `image` can read or past the image; never fails otherwise (what
+// cannot be read gives none).
+VersionStrings ReadVersionStrings(const MemoryView& image, ImageExtent extent,
+                                  DataDirectory resourceDirectory);
 
 }  // namespace l2bi

@@ -4,6 +4,17 @@
 
 namespace l2bi {
 
+bool Holds(const MemoryView& memory, std::uint32_t address, std::uint32_t size) {
+  while (size > 0) {
+    const ByteSpan span = memory.Readable(address);
+    if (span.size == 0 || span.fill != 0) return false;
+    const std::uint32_t chunk = span.size < size ? span.size : size;
+    size -= chunk;
+    address += chunk;  // wraps past 0xFFFFFFFF to 0
+  }
+  return true;
+}
+
 bool ReadBytes(const MemoryView& memory, std::uint32_t address, std::uint32_t size,
                std::uint8_t* out) {
   while (size > 0) {
@@ -37,20 +48,25 @@ std::optional<std::uint32_t> ReadU32(const MemoryView& memory, std::uint32_t add
          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
-std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address) {
+std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address,
+                                       std::uint32_t limit) {
+  // The loop runs over spans already read, and never over more than `limit` bytes.
   std::string text;
-  for (;;) {
+  while (limit > 0) {
     const ByteSpan span = memory.Readable(address);
     if (span.size == 0) return std::nullopt;
-    const void* zero = std::memchr(span.data, 0, span.size);
+    const std::uint32_t chunk = span.size < limit ? span.size : limit;
+    const void* zero = std::memchr(span.data, 0, chunk);
     if (zero != nullptr) {
       text.append(reinterpret_cast<const char*>(span.data),
                   static_cast<const std::uint8_t*>(zero) - span.data);
       return text;
     }
-    text.append(reinterpret_cast<const char*>(span.data), span.size);
-    address += span.size;  // wraps past 0xFFFFFFFF to 0
+    text.append(reinterpret_cast<const char*>(span.data), chunk);
+    address += chunk;  // wraps past 0xFFFFFFFF to 0
+    limit -= chunk;
   }
+  return std::nullopt;
 }
 
 }  // namespace l2bi

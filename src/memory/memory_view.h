@@ -18,6 +18,11 @@ namespace l2bi {
 struct ByteSpan {
   const std::uint8_t* data = nullptr;
   std::uint32_t size = 0;
+  // Not 0 when these are zeros that the view supplies itself, standing for bytes its source
+  // does not hold (the uninitialised tail of a section, in a file laid out as an image): how
+  // many such zeros follow in one run from the address on, which may be more than `size`.
+  // 0 when these bytes are the source's own.
+  std::uint32_t fill = 0;
 };
 
 class MemoryView {
@@ -36,13 +41,24 @@ class MemoryView {
 bool ReadBytes(const MemoryView& memory, std::uint32_t address, std::uint32_t size,
                std::uint8_t* out);
 
+// Whether the `size` bytes from `address` are bytes the view's source holds: every one of
+// them readable and none of them fill. A reader that walks a count the bytes themselves claim
+// asks this before each step, so that its work follows the bytes there are, not the ones
+// claimed. True for no bytes at all.
+bool Holds(const MemoryView& memory, std::uint32_t address, std::uint32_t size);
+
 // Little-endian values at any alignment; none when a byte cannot be read.
 std::optional<std::uint8_t> ReadU8(const MemoryView& memory, std::uint32_t address);
 std::optional<std::uint16_t> ReadU16(const MemoryView& memory, std::uint32_t address);
 std::optional<std::uint32_t> ReadU32(const MemoryView& memory, std::uint32_t address);
 
-// The bytes from `address` up to, not including, the first zero byte; none when a byte
-// before that zero cannot be read.
-std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address);
+// The most bytes a walk from one address can visit before it would come round to its start.
+constexpr std::uint32_t kWholeAddressSpace = 0xFFFFFFFF;
+
+// The bytes from `address` up to, not including, the first zero byte, which must lie within
+// `limit` bytes of `address` (so the text is at most `limit` - 1 bytes long). None when it
+// does not, or when a byte before it cannot be read. Reads no byte past `limit`.
+std::optional<std::string> ReadCString(const MemoryView& memory, std::uint32_t address,
+                                       std::uint32_t limit = kWholeAddressSpace);
 
 }  // namespace l2bi

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "readers/counting_view.h"
+#include "image/image_file.h"
+#include "support/counting_view.h"
 #include "readers/reader_image.h"
+#include "support/counting_source.h"
+#include "support/pe_builder.h"
 
 namespace l2bi {
 namespace {
@@ -45,7 +48,7 @@ void Check(const Case& row, std::uint32_t sizeOfImage = kImageSize) {
   ReaderImage image(kImageSize);
   row.build(image);
   const BufferMemory memory = image.Memory();
-  const DebugRecord record = ReadDebugRecord(memory, image.base, sizeOfImage, row.directory);
+  const DebugRecord record = ReadDebugRecord(memory, {image.base, sizeOfImage}, row.directory);
   EXPECT_EQ(record.pdbPath, row.pdbPath);
   EXPECT_EQ(record.debugTimestamp, row.debugTimestamp);
 }
@@ -176,10 +179,10 @@ TEST(ReadDebugRecordTest, ReadsNothingPastSizeOfImageEvenWhereTheViewHasBytes) {
   const BufferMemory memory = image.Memory();
   // The record's zero lies past the image's claimed end: the path is not read.
   const std::uint32_t pathEnd = kRecord + static_cast<std::uint32_t>(RsdsRecord("D:\\L2\\Engine.pdb").size());
-  EXPECT_EQ(ReadDebugRecord(memory, image.base, pathEnd - 1, {kDirectory, 28}).pdbPath, std::nullopt);
-  EXPECT_EQ(ReadDebugRecord(memory, image.base, pathEnd, {kDirectory, 28}).pdbPath, "D:\\L2\\Engine.pdb");
+  EXPECT_EQ(ReadDebugRecord(memory, {image.base, pathEnd - 1}, {kDirectory, 28}).pdbPath, std::nullopt);
+  EXPECT_EQ(ReadDebugRecord(memory, {image.base, pathEnd}, {kDirectory, 28}).pdbPath, "D:\\L2\\Engine.pdb");
   // The directory's entry past the claimed end is not read either.
-  EXPECT_EQ(ReadDebugRecord(memory, image.base, kDirectory + 27, {kDirectory, 28}).debugTimestamp, std::nullopt);
+  EXPECT_EQ(ReadDebugRecord(memory, {image.base, kDirectory + 27}, {kDirectory, 28}).debugTimestamp, std::nullopt);
 }
 
 TEST(ReadDebugRecordTest, AHugeClaimedDirectoryCostsOnlyTheBytesThatCanBeRead) {
@@ -187,10 +190,57 @@ TEST(ReadDebugRecordTest, AHugeClaimedDirectoryCostsOnlyTheBytesThatCanBeRead) {
   ReaderImage image(0x10000);
   const BufferMemory memory = image.Memory();
   const CountingView counting(memory);
-  const DebugRecord record = ReadDebugRecord(counting, image.base, 0xFFFFFFFF, {0x10, 0xFFFFFFFF});
+  const DebugRecord record = ReadDebugRecord(counting, {image.base, 0xFFFFFFFF}, {0x10, 0xFFFFFFFF});
   EXPECT_EQ(record.pdbPath, std::nullopt);
   EXPECT_EQ(record.debugTimestamp, std::nullopt);
   EXPECT_LE(counting.calls(), 4 * (0x10000 / 28 + 2));
+}
+
+TEST(ReadDebugRecordTest, AFileThatClaimsGigabytesCostsOnlyTheBytesItHolds) {
+  // A 4 KiB file laid out as an image: its 3 KiB section of zeros is held, and the section's
+  // uninitialised zeros, up to SizeOfImage, are the view's own. Zeros read as entries of
+  // type 0, so every entry that is read is walked past.
+  constexpr std::uint32_t kHeld = 0x1000 + 0xC00;  // the section's raw data ends here
+  const struct {
+    const char* name;
+    std::uint32_t sizeOfImage;
+    DataDirectory directory;
+    std::uint64_t entries;  // the ones the file holds from the directory on
+  } cases[] = {
+      {"the file the fuzzer found: the directory in the section's zeros", 0xFFFE0000,
+       {0x7F000000, 0x683AA6FF}, 0},
+      {"its first entry held, the rest claimed", 0xFFFE0000, {kHeld - 28, 0xFFFFFFFF}, 1},
+      {"one byte short of a held entry", 0xFFFE0000, {kHeld - 27, 0xFFFFFFFF}, 0},
+      {"the whole raw data, and gigabytes claimed after it", 0xFFFE0000, {0x1000, 0xFFFFFFFF},
+       0xC00 / 28},
+      {"the whole raw data in an image of 8 KiB", 0x2000, {0x1000, 0xFFFFFFFF}, 0xC00 / 28},
+  };
+  std::vector<std::uint64_t> calls;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = ClaimingLibrary(c.sizeOfImage);
+    ASSERT_EQ(file.size(), 4096u);
+    SetDataDirectory(file, kDebugDirectoryIndex, c.directory.rva, c.directory.size);
+    CountingSource source(file);
+    ImageFileError error{};
+    const std::optional<ImageFileView> view = ImageFileView::Parse(source, &error);
+    ASSERT_TRUE(view) << error.message;
+    ASSERT_EQ(view->sizeOfImage(), c.sizeOfImage);
+    const std::optional<DataDirectory> directory = view->headers().DataDirectoryEntry(kDebugDirectoryIndex);
+    ASSERT_TRUE(directory);
+
+    const CountingView counting(*view);
+    const DebugRecord record = ReadDebugRecord(counting, view->extent(), *directory);
+    EXPECT_EQ(record.pdbPath, std::nullopt);
+    EXPECT_EQ(record.debugTimestamp, std::nullopt);
+    // Two reads for each entry held (is it held, its type) and at most two for the one that
+    // is not: whatever the directory and the image claim, the count follows the file's bytes.
+    EXPECT_LE(counting.calls(), 2 * c.entries + 2);
+    EXPECT_GE(counting.calls(), c.entries);
+    calls.push_back(counting.calls());
+  }
+  // The same bytes held under claims of 4 GiB and of 8 KiB: the same work.
+  EXPECT_EQ(calls[3], calls[4]);
 }
 
 TEST(ReadDebugRecordTest, ACutImageGivesNoneOrTheWholeImagesFacts) {
@@ -208,11 +258,12 @@ TEST(ReadDebugRecordTest, ACutImageGivesNoneOrTheWholeImagesFacts) {
     SCOPED_TRACE("cut at " + std::to_string(keep));
     const BufferMemory cut = image.Memory(keep);
     // The view ends early but the image claims its whole size ...
-    const DebugRecord viewCut = ReadDebugRecord(cut, image.base, kSize, {0x08, 28});
+    const DebugRecord viewCut = ReadDebugRecord(cut, {image.base, kSize}, {0x08, 28});
     // ... or the image itself ends there.
-    const DebugRecord imageCut = ReadDebugRecord(cut, image.base, keep, {0x08, 28});
-    // Type and stamp are read first; the path needs its record up to its zero.
-    EXPECT_EQ(viewCut.debugTimestamp.has_value(), keep >= 0x08 + 16);
+    const DebugRecord imageCut = ReadDebugRecord(cut, {image.base, keep}, {0x08, 28});
+    // An entry is read only where the view holds all of it; the path needs its record up
+    // to its zero.
+    EXPECT_EQ(viewCut.debugTimestamp.has_value(), keep >= 0x08 + 28);
     EXPECT_EQ(imageCut.debugTimestamp.has_value(), keep >= 0x08 + 28);
     EXPECT_EQ(viewCut.pdbPath.has_value(), keep >= recordEnd);
     EXPECT_EQ(imageCut.pdbPath.has_value(), keep >= recordEnd);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 namespace l2bi {
 

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "readers/counting_view.h"
+#include "image/image_file.h"
+#include "support/counting_view.h"
 #include "readers/reader_image.h"
+#include "support/counting_source.h"
+#include "support/pe_builder.h"
 
 namespace l2bi {
 namespace {
@@ -36,7 +39,7 @@ std::vector<VersionNode> UsualStrings() {
 
 VersionStrings Read(const ReaderImage& image, DataDirectory directory = {kTree, 0x800}) {
   const BufferMemory memory = image.Memory();
-  return ReadVersionStrings(memory, image.base, image.sizeOfImage(), directory);
+  return ReadVersionStrings(memory, {image.base, image.sizeOfImage()}, directory);
 }
 
 void ExpectStrings(const VersionStrings& actual, const Expected& expected) {
@@ -275,8 +278,8 @@ TEST(ReadVersionStringsTest, ReadsNothingPastSizeOfImageEvenWhereTheViewHasBytes
   for (std::uint32_t claimed = 0; claimed <= kImageSize; claimed += 4) {
     SCOPED_TRACE("SizeOfImage " + std::to_string(claimed));
     const BufferMemory cut = image.Memory(claimed);
-    const VersionStrings claimedOnly = ReadVersionStrings(memory, image.base, claimed, {kTree, 0x800});
-    const VersionStrings cutToo = ReadVersionStrings(cut, image.base, claimed, {kTree, 0x800});
+    const VersionStrings claimedOnly = ReadVersionStrings(memory, {image.base, claimed}, {kTree, 0x800});
+    const VersionStrings cutToo = ReadVersionStrings(cut, {image.base, claimed}, {kTree, 0x800});
     EXPECT_EQ(claimedOnly.fileVersion, cutToo.fileVersion);
     EXPECT_EQ(claimedOnly.productVersion, cutToo.productVersion);
     EXPECT_EQ(claimedOnly.productName, cutToo.productName);
@@ -292,9 +295,9 @@ TEST(ReadVersionStringsTest, ADirectoryEntryPastSizeOfImageIsNotRead) {
   PutResourceDirectory(image, moved, 0, {{0x409, tree.dataEntry - kTree}});
   image.Put32(tree.names + 0x14, kSubdirectory | (moved - kTree));
   const BufferMemory memory = image.Memory();
-  const VersionStrings whole = ReadVersionStrings(memory, image.base, kImageSize, {kTree, 0x800});
+  const VersionStrings whole = ReadVersionStrings(memory, {image.base, kImageSize}, {kTree, 0x800});
   EXPECT_EQ(whole.productName, "Lineage II");
-  const VersionStrings cut = ReadVersionStrings(memory, image.base, moved + 0x10 + 4, {kTree, 0x800});
+  const VersionStrings cut = ReadVersionStrings(memory, {image.base, moved + 0x10 + 4}, {kTree, 0x800});
   ExpectStrings(cut, {kNone, kNone, kNone});
 }
 
@@ -306,8 +309,37 @@ TEST(ReadVersionStringsTest, AHugeClaimedDirectoryCostsOnlyTheBytesThatCanBeRead
   image.Put16(0x10 + 0x0E, 0xFFFF);
   const BufferMemory memory = image.Memory();
   const CountingView counting(memory);
-  ExpectStrings(ReadVersionStrings(counting, image.base, 0xFFFFFFFF, {0x10, 0x100}), {kNone, kNone, kNone});
+  ExpectStrings(ReadVersionStrings(counting, {image.base, 0xFFFFFFFF}, {0x10, 0x100}), {kNone, kNone, kNone});
   EXPECT_LE(counting.calls(), 4 * (0x1000 / 8 + 2));
+}
+
+TEST(ReadVersionStringsTest, EntriesClaimedOverASectionsZerosAreNotWalked) {
+  // A 4 KiB file laid out as a 4 GiB image: a root directory of 131070 entries at the end of
+  // its section's bytes in the file, its first few entries held (zeros, no RT_VERSION), the
+  // rest in the section's uninitialised zeros, which the view supplies.
+  constexpr std::uint32_t kHeld = 0x1000 + 0xC00;  // RVA of the end of the section's raw data
+  constexpr std::uint32_t kRawToFile = 0x1000 - 0x400;  // its RVA less its file offset
+  for (const std::uint32_t heldEntries : {0u, 1u, 5u}) {
+    SCOPED_TRACE(std::to_string(heldEntries) + " entries held");
+    Bytes file = ClaimingLibrary();
+    const std::uint32_t root = kHeld - 0x10 - 8 * heldEntries;
+    Put16(file, root - kRawToFile + 0x0C, 0xFFFF);  // NumberOfNamedEntries
+    Put16(file, root - kRawToFile + 0x0E, 0xFFFF);  // NumberOfIdEntries
+    SetDataDirectory(file, kResourceDirectoryIndex, root, 0x100);
+    CountingSource source(file);
+    ImageFileError error{};
+    const std::optional<ImageFileView> view = ImageFileView::Parse(source, &error);
+    ASSERT_TRUE(view) << error.message;
+    const std::optional<DataDirectory> directory =
+        view->headers().DataDirectoryEntry(kResourceDirectoryIndex);
+    ASSERT_TRUE(directory);
+
+    const CountingView counting(*view);
+    ExpectStrings(ReadVersionStrings(counting, view->extent(), *directory), {kNone, kNone, kNone});
+    // The directory's two counts, three reads for each entry held (is it held, its name,
+    // its target) and at most two for the one that is not.
+    EXPECT_LE(counting.calls(), 2 + 3 * heldEntries + 2);
+  }
 }
 
 TEST(ReadVersionStringsTest, ACutImageGivesNoneOrTheWholeImagesStrings) {
@@ -315,7 +347,7 @@ TEST(ReadVersionStringsTest, ACutImageGivesNoneOrTheWholeImagesStrings) {
   ReaderImage image(0x300);
   PutVersionTree(image, 0x10, LayOut(root));
   const BufferMemory whole = image.Memory();
-  const VersionStrings full = ReadVersionStrings(whole, image.base, image.sizeOfImage(), {0x10, 0x200});
+  const VersionStrings full = ReadVersionStrings(whole, {image.base, image.sizeOfImage()}, {0x10, 0x200});
   ASSERT_EQ(full.fileVersion, "1.0.0.1");
   ASSERT_EQ(full.productVersion, "2.5.0.0");
   ASSERT_EQ(full.productName, "Lineage II");
@@ -324,8 +356,8 @@ TEST(ReadVersionStringsTest, ACutImageGivesNoneOrTheWholeImagesStrings) {
   for (std::uint32_t keep = 0; keep <= image.sizeOfImage(); ++keep) {
     SCOPED_TRACE("cut at " + std::to_string(keep));
     const BufferMemory cut = image.Memory(keep);
-    const VersionStrings viewCut = ReadVersionStrings(cut, image.base, image.sizeOfImage(), {0x10, 0x200});
-    const VersionStrings imageCut = ReadVersionStrings(cut, image.base, keep, {0x10, 0x200});
+    const VersionStrings viewCut = ReadVersionStrings(cut, {image.base, image.sizeOfImage()}, {0x10, 0x200});
+    const VersionStrings imageCut = ReadVersionStrings(cut, {image.base, keep}, {0x10, 0x200});
     for (const VersionStrings& result : {viewCut, imageCut}) {
       // The resource is read whole or not at all.
       const bool whole = keep >= end;

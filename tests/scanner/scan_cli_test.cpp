@@ -228,6 +228,30 @@ TEST_F(ScanCliTest, PipesNamedLikeLibrariesAreProblemsNotHangs) {
   EXPECT_EQ(run.err, "");
 }
 
+// A 4 KiB library whose headers claim a 4 GiB image and a debug directory of 1.7 GB in
+// the zeros of its one section, as engine and as core: the scan ends with what the file
+// holds and says what it lacks.
+TEST_F(ScanCliTest, ALibraryThatClaimsGigabytesIsScannedForWhatItHolds) {
+  const Bytes claiming = ClaimingLibrary();
+  WriteAll(*root_ / "claiming/Engine.dll", claiming);
+  WriteAll(*root_ / "claiming/Core.dll", claiming);
+  const ScanRun json = Scan({"--json", At("claiming")});
+  EXPECT_EQ(json.exitCode, 1) << json.err;
+  const std::vector<std::string> lines = Lines(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out;
+  const Json line = Json::parse(lines[0]);
+  EXPECT_EQ(line.at("protocolText"), nullptr);
+  EXPECT_EQ(line.at("protocolVersion"), nullptr);
+  EXPECT_EQ(line.at("buildTimestamp"), 1400000000);
+  EXPECT_EQ(line.at("buildPath"), nullptr);
+  const std::string problems = line.at("problems").dump();
+  EXPECT_NE(problems.find("Engine.dll"), std::string::npos) << problems;
+
+  const ScanRun human = Scan({At("claiming")});
+  EXPECT_EQ(human.exitCode, 1) << human.err;
+  EXPECT_NE(human.out.find("Engine.dll"), std::string::npos) << human.out;
+}
+
 TEST_F(ScanCliTest, OutputOrderDoesNotDependOnJobs) {
   const ScanRun one = Scan({"--json", "-j", "1", At("archive"), At("worked")});
   const ScanRun many = Scan({"--json", "--jobs", "16", At("archive"), At("worked")});

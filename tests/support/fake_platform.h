@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 #include "platform/platform.h"
 
 namespace l2bi {

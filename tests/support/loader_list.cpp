@@ -8,13 +8,9 @@ LoaderList::LoaderList(const std::vector<ModuleRecord>& records, std::uint32_t f
     : firstEntry_(firstEntry), ldr_(0x30, 0) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     const ModuleRecord& r = records[i];
-    std::vector<std::uint8_t> entry(0x48, 0xEE);  // names and other links are never read
+    // Names, other links and the fields the program does not use are never read.
+    std::vector<std::uint8_t> entry(0x48, 0xEE);
     Put32(entry, 0x18, r.base);
-    Put32(entry, 0x1C, r.entryPoint);
-    Put32(entry, 0x20, r.imageSize);
-    Put32(entry, 0x34, r.flags);
-    Put16(entry, 0x38, r.loadCount);
-    Put16(entry, 0x3A, r.tlsIndex);
     Put32(entry, 0x44, r.timestamp);
     entries_.push_back(entry);
   }
@@ -37,7 +33,7 @@ void LoaderList::SetDllBase(std::size_t index, std::uint32_t base) {
   Put32(entries_[index], 0x18, base);
 }
 
-void LoaderList::AddTo(BufferMemory& memory) const {
+void LoaderList::AddTo(BufferMemory& memory, bool onlyWalkedFields) const {
   std::vector<std::uint8_t> teb(0x40, 0);
   Put32(teb, 0x18, kTestTeb);
   Put32(teb, 0x30, kTestPeb);
@@ -46,7 +42,16 @@ void LoaderList::AddTo(BufferMemory& memory) const {
   memory.Add(kTestTeb, teb);
   memory.Add(kTestPeb, peb);
   memory.Add(kTestLdr, ldr_);
-  for (std::size_t i = 0; i < entries_.size(); ++i) memory.Add(EntryAddress(i), entries_[i]);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!onlyWalkedFields) {
+      memory.Add(EntryAddress(i), entries_[i]);
+      continue;
+    }
+    for (const std::uint32_t field : {0x10u, 0x18u, 0x44u}) {  // Flink, DllBase, TimeDateStamp
+      memory.Add(EntryAddress(i) + field,
+                 std::vector<std::uint8_t>(entries_[i].begin() + field, entries_[i].begin() + field + 4));
+    }
+  }
 }
 
 }  // namespace l2bi

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/module_table.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 namespace l2bi {
 
@@ -25,8 +25,9 @@ class LoaderList {
   explicit LoaderList(const std::vector<ModuleRecord>& records,
                       std::uint32_t firstEntry = 0x00260000);
 
-  // Places TEB, PEB, loader data and entries into `memory`.
-  void AddTo(BufferMemory& memory) const;
+  // Places TEB, PEB, loader data and entries into `memory`; with `onlyWalkedFields`, only the
+  // forward link, DllBase and TimeDateStamp of each entry, every other byte unreadable.
+  void AddTo(BufferMemory& memory, bool onlyWalkedFields = false) const;
 
   std::uint32_t EntryAddress(std::size_t index) const { return firstEntry_ + 0x100 * index; }
   // Sets the forward link of the head or of entry `index` (head when index is -1).

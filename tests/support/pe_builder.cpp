@@ -112,8 +112,7 @@ Bytes PeBuilder::Build() const {
   Put32(file, opt + 0x3C, kHeadersSize);
   Put16(file, opt + 0x44, 3);      // Subsystem: console
   Put32(file, opt + 0x5C, 16);     // NumberOfRvaAndSizes
-  Put32(file, opt + 0x60, exportRva);
-  Put32(file, opt + 0x64, exportSize);
+  SetDataDirectory(file, 0, exportRva, exportSize);
 
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const Section& s = sections[i];
@@ -149,6 +148,23 @@ Bytes SampleEngine(const std::string& protocolText, std::uint32_t timestamp, boo
   pe.AddExport("?PrepareSave@FL2ReplayManager@@AAEHXZ", textRva + 48);
   pe.AddExport(kTestPrepareLoad, textRva);
   return pe.Build();
+}
+
+Bytes ClaimingLibrary(std::uint32_t sizeOfImage) {
+  PeBuilder pe;
+  pe.imageBase = 0x00010000;
+  pe.timestamp = 1400000000;
+  constexpr std::uint32_t kRaw = 0xC00;  // with the 0x400 bytes of headers, 4 KiB
+  pe.AddSection(".data", kScnData | kScnRead | kScnWrite, Bytes(kRaw, 0),
+                sizeOfImage - kSectionAlignment);
+  Bytes file = pe.Build();
+  SetDataDirectory(file, 6, 0x7F000000, 0x683AA6FF);  // the debug directory
+  return file;
+}
+
+void SetDataDirectory(Bytes& file, std::uint32_t index, std::uint32_t rva, std::uint32_t size) {
+  Put32(file, kOptionalHeaderOffset + 0x60 + 8 * index, rva);
+  Put32(file, kOptionalHeaderOffset + 0x64 + 8 * index, size);
 }
 
 Bytes SampleCore(const std::string& path, std::uint32_t padding, bool flat) {

@@ -81,6 +81,16 @@ extern const char kTestPrepareLoad[];
 // `protocolText` at +26 of the method, the text in a read-only section.
 Bytes SampleEngine(const std::string& protocolText, std::uint32_t timestamp, bool flat = false);
 
+// A library of 4,096 bytes whose headers claim far more than it holds: one data section of
+// 3 KiB of zeros in the file whose VirtualSize stretches the image to `sizeOfImage`, and
+// (the case a fuzzer found) a debug directory at RVA 0x7F000000 claiming 0x683AA6FF bytes,
+// in the section's uninitialised zeros. Its base is 0x00010000; its section's raw data lies
+// at file offset 0x400 and RVA 0x1000. It exports nothing.
+Bytes ClaimingLibrary(std::uint32_t sizeOfImage = 0xFFFE0000);
+
+// Sets DataDirectory[index] of a file the builder made.
+void SetDataDirectory(Bytes& file, std::uint32_t index, std::uint32_t rva, std::uint32_t size);
+
 // A test core library whose data section holds `padding` bytes of non-zero filler, a zero
 // byte, and `path` with its zero byte.
 Bytes SampleCore(const std::string& path, std::uint32_t padding = 64, bool flat = false);

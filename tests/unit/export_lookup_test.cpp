@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 #include "support/pe_builder.h"
 
 namespace l2bi {

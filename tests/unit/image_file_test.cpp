@@ -90,6 +90,48 @@ TEST(ImageFileViewTest, ReadsFailOutsideTheImageAndInGaps) {
   EXPECT_EQ(ReadCString(*view, 0x10003000), std::string(16, '\x22'));
 }
 
+TEST(ImageFileViewTest, HoldsTheFilesBytesAndNotTheZerosItSupplies) {
+  // TwoSectionDll: headers 0x400 bytes in its first page; .text 0x200 bytes of the file in
+  // its page; .data 0x400 bytes of the file and zeros to 0x5000; then .edata.
+  const ParsedView view = Parse(TwoSectionDll());
+  ASSERT_TRUE(view);
+  // A flat file: whole pages of raw data, so the sections' file bytes meet.
+  PeBuilder pe;
+  pe.flat = true;
+  pe.AddSection(".text", kScnText, Bytes(0x1000, 0x90));
+  pe.AddSection(".data", kScnData | kScnRead, Bytes(0x10, 0x33));
+  const ParsedView flat = Parse(pe.Build());
+  ASSERT_TRUE(flat);
+  const struct {
+    const char* name;
+    const ParsedView& view;
+    std::uint32_t address;
+    std::uint32_t size;
+    bool held;
+  } cases[] = {
+      {"the headers", view, 0x10000000, 0x400, true},
+      {"the headers and a zero after them", view, 0x10000000, 0x401, false},
+      {"a zero after the headers", view, 0x10000400, 1, false},
+      {".text's bytes", view, 0x10001000, 0x200, true},
+      {".text's last byte and a zero", view, 0x100011FF, 2, false},
+      {".data's last byte", view, 0x100023FF, 1, true},
+      {".data's uninitialised tail", view, 0x10002400, 28, false},
+      {"its last byte", view, 0x10004FFF, 1, false},
+      {"below the image", view, 0x0FFFFFFF, 1, false},
+      {"past the image", view, 0x10006000, 1, false},
+      {"no bytes at all", view, 0x10002400, 0, true},
+      {"across two sections whose bytes meet", flat, 0x10001FFE, 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Holds(*c.view, c.address, c.size), c.held);
+  }
+  // What is not held still reads as zeros, and a span of them tells the length of its run.
+  EXPECT_EQ(ReadU32(*view, 0x10002400), 0u);
+  EXPECT_EQ(view->Readable(0x10002400).fill, 0x5000u - 0x2400u);
+  EXPECT_EQ(view->Readable(0x10002000).fill, 0u);
+}
+
 TEST(ImageFileViewTest, ZeroVirtualSizeTakesTheRawSize) {
   PeBuilder pe;
   pe.AddSection(".text", kScnText, Bytes(0x1800, 0x90));

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "image/pattern_search.h"
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
+#include "image/image_file.h"
 #include "support/bytes.h"
+#include "support/counting_source.h"
+#include "support/counting_view.h"
+#include "support/pe_builder.h"
 #include "support/pe_image.h"
 
 namespace l2bi {
@@ -121,6 +125,36 @@ TEST(FindSourcePathReferenceTest, AnUnreadableGapBeforeThePathHidesIt) {
   BufferMemory before;
   ASSERT_TRUE(before.Add(kBase, Concat({{0}, BuildPathPattern(), Bytes(0x1000, 0)})));
   EXPECT_EQ(FindSourcePathReference(before, ImageRange{kBase, kBase + 0x20FF}), kBase + 1);
+}
+
+TEST(FindSourcePathReferenceTest, AFileThatClaimsGigabytesCostsOnlyTheBytesItHolds) {
+  // A 4 KiB file laid out as a 4 GiB image: the search goes through the headers, the 3 KiB
+  // of its section in the file, and 4 GiB of the section's zeros that the view supplies.
+  const std::string path = "C:\\x\\UnTemplate.h";
+  for (const bool withPath : {false, true}) {
+    SCOPED_TRACE(withPath ? "a path at the end of the section's bytes" : "no path");
+    Bytes file = ClaimingLibrary();
+    // With its zero, the file's last bytes.
+    if (withPath) std::copy(path.c_str(), path.c_str() + path.size() + 1, file.end() - 1 - path.size());
+    CountingSource source(file);
+    ImageFileError error{};
+    const std::optional<ImageFileView> view = ImageFileView::Parse(source, &error);
+    ASSERT_TRUE(view) << error.message;
+    const CountingView counting(*view);
+    ImageRange range{0, 0};
+    ASSERT_TRUE(GetImageRange(counting, view->imageBase(), &range));
+    EXPECT_EQ(range.end - range.start, 0xFFFE0000u - 1);
+    const std::optional<std::uint32_t> found = FindSourcePathReference(counting, range);
+    if (withPath) {
+      ASSERT_TRUE(found);
+      EXPECT_EQ(ReadCString(*view, *found), path);
+    } else {
+      EXPECT_FALSE(found);
+    }
+    // A few reads of the headers, a few spans of the file's bytes, one of the zeros: a
+    // 64 KiB span of them at a time would take 65,534.
+    EXPECT_LE(counting.calls(), 32u);
+  }
 }
 
 }  // namespace

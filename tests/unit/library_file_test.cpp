@@ -175,7 +175,7 @@ TEST(LibraryFileTest, TheSearchStreamingThroughTheFileFindsTheTextWhereverItSits
     EXPECT_GT(file.Read(kBlock / 2, 8).size, 0u);
     const std::optional<std::uint32_t> found =
         FindPattern(SourceMemory(file), 1, static_cast<std::uint32_t>(bytes.size()) - 2,
-                    kBuildPathPattern, kBuildPathMask);
+                    kBuildPathPattern, kBuildPathLength);
     EXPECT_EQ(found, std::optional<std::uint32_t>(place));
     EXPECT_EQ(file.failure(), "");
     // No block is read twice, not even where windows cross from one run into the next: the

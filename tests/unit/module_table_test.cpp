@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "support/loader_list.h"
 
@@ -10,18 +11,16 @@ namespace l2bi {
 namespace {
 
 bool operator==(const ModuleRecord& a, const ModuleRecord& b) {
-  return a.base == b.base && a.entryPoint == b.entryPoint && a.imageSize == b.imageSize &&
-         a.flags == b.flags && a.loadCount == b.loadCount && a.tlsIndex == b.tlsIndex &&
-         a.timestamp == b.timestamp;
+  return a.base == b.base && a.timestamp == b.timestamp;
 }
 
-const ModuleRecord kA{0x00400000, 0x00401234, 0x00020000, 0x00004004, 1, 0, 1400000000};
-const ModuleRecord kB{0x10000000, 0x10001000, 0x00300000, 0x80084004, 0xFFFF, 0xFFFF, 0xFFFFFFFF};
-const ModuleRecord kC{0x20000000, 0x20002000, 0x00100000, 0x00000000, 6, 3, 2147483648u};
+const ModuleRecord kA{0x00400000, 1400000000};
+const ModuleRecord kB{0x10000000, 0xFFFFFFFF};
+const ModuleRecord kC{0x20000000, 2147483648u};
 
-ModuleTable Snapshot(const LoaderList& list) {
+ModuleTable Snapshot(const LoaderList& list, bool onlyWalkedFields = false) {
   BufferMemory memory;
-  list.AddTo(memory);
+  list.AddTo(memory, onlyWalkedFields);
   const std::optional<std::uint32_t> head = FindModuleListHead(memory, kTestTeb);
   EXPECT_EQ(head, kTestListHead);
   return SnapshotModules(memory, head.value_or(0));
@@ -31,7 +30,16 @@ TEST(SnapshotModulesTest, CopiesEveryEntryInListOrder) {
   const ModuleTable table = Snapshot(LoaderList({kA, kB, kC}));
   ASSERT_EQ(table.size(), 3u);
   EXPECT_TRUE(table[0] == kA);
-  EXPECT_TRUE(table[1] == kB);  // LoadCount 0xFFFF arrives as 65535, every bit unchanged
+  EXPECT_TRUE(table[1] == kB);  // a TimeDateStamp of 0xFFFFFFFF arrives bit for bit
+  EXPECT_TRUE(table[2] == kC);
+}
+
+TEST(SnapshotModulesTest, ReadsOfAnEntryOnlyItsLinkBaseAndStamp) {
+  // Every other byte of each entry unreadable: the same table.
+  const ModuleTable table = Snapshot(LoaderList({kA, kB, kC}), true);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_TRUE(table[0] == kA);
+  EXPECT_TRUE(table[1] == kB);
   EXPECT_TRUE(table[2] == kC);
 }
 
@@ -70,8 +78,32 @@ TEST(SnapshotModulesTest, EndsAtAZeroBaseAZeroLinkOrAnEmptyHead) {
   }
 }
 
+TEST(SnapshotModulesTest, AListThatNeverReturnsToItsHeadEndsAfterTheCap) {
+  // A longer list than a process of the game has is walked whole ...
+  std::vector<ModuleRecord> many;
+  for (std::uint32_t i = 0; i < 1000; ++i) many.push_back({0x01000000 + 0x10000 * i, i});
+  EXPECT_EQ(Snapshot(LoaderList(many)).size(), 1000u);
+
+  // ... and one whose last link goes back to its first entry, not to the head, ends.
+  for (const std::uint32_t target : {0u, 1u}) {
+    SCOPED_TRACE("C links back to entry " + std::to_string(target));
+    LoaderList cycle({kA, kB, kC});
+    cycle.SetForwardLink(2, NodeOf(cycle.EntryAddress(target)));
+    BufferMemory memory;
+    cycle.AddTo(memory);
+    const ModuleTable table = SnapshotModules(memory, kTestListHead);
+    ASSERT_EQ(table.size(), kMaxModules);
+    EXPECT_TRUE(table[3] == (target == 0 ? kA : kB));
+    EXPECT_TRUE(table.back() == kA || table.back() == kB || table.back() == kC);
+    ModuleRecord record{};
+    EXPECT_TRUE(FindModuleRecord(memory, kTestListHead, kC.base, record));
+    EXPECT_TRUE(record == kC);
+    EXPECT_FALSE(FindModuleRecord(memory, kTestListHead, 0x30000000, record));
+  }
+}
+
 TEST(FindModuleRecordTest, CopiesTheFirstMatchingRecordWhole) {
-  const ModuleRecord kSecondAtA{kA.base, 1, 2, 3, 4, 5, 6};
+  const ModuleRecord kSecondAtA{kA.base, 6};
   BufferMemory memory;
   LoaderList({kB, kA, kSecondAtA}).AddTo(memory);
   ModuleRecord record;

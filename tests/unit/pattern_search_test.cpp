@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 #include "support/bytes.h"
 #include "support/reference_scan.h"
 
@@ -18,38 +18,35 @@ constexpr std::uint32_t kA = 0x10000000;
 
 struct SearchCase {
   const char* name;
-  Bytes range;           // placed at kA; the distance is its size - 1
+  Bytes range;  // placed at kA; the distance is its size - 1
   Bytes pattern;
-  std::string mask;
   std::optional<std::uint32_t> offset;
 };
 
-TEST(FindPatternTest, FindsTheFirstMaskedMatchInsideTheRange) {
+std::uint32_t SizeOf(const Bytes& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
+
+TEST(FindPatternTest, FindsTheFirstMatchInsideTheRange) {
   const Bytes buildPath = BuildPathPattern();
   const Bytes first13(buildPath.begin(), buildPath.end() - 1);
   const SearchCase cases[] = {
-      {"a wildcard stands for any byte", {0x00, 0x11, 0x22, 0x99, 0x44, 0x55, 0x66},
-       {0x11, 0x22, 0x33, 0x44, 0x55}, "xx?xx", 1},
-      {"without the wildcard: none", {0x00, 0x11, 0x22, 0x99, 0x44, 0x55, 0x66},
-       {0x11, 0x22, 0x33, 0x44, 0x55}, "xxxxx", std::nullopt},
-      {"uppercase X is a wildcard", {0xAA, 0xCC}, {0xAA, 0xBB}, "xX", 0},
-      {"exactly the pattern: one offset", buildPath, buildPath, kBuildPathMask, 0},
-      {"thirteen bytes: no offset", first13, buildPath, kBuildPathMask, std::nullopt},
+      {"one byte differs: none", {0x00, 0x11, 0x22, 0x99, 0x44, 0x55, 0x66},
+       {0x11, 0x22, 0x33, 0x44, 0x55}, std::nullopt},
+      {"exactly the pattern: one offset", buildPath, buildPath, 0},
+      {"thirteen bytes: no offset", first13, buildPath, std::nullopt},
       {"the pattern's zero is the range's last byte", Concat({Bytes(16, 0x20), buildPath}),
-       buildPath, kBuildPathMask, 16},
+       buildPath, 16},
       {"the pattern's zero would lie past the range", Concat({Bytes(17, 0x20), first13}),
-       buildPath, kBuildPathMask, std::nullopt},
-      {"two occurrences: the lower", Concat({{1, 2}, buildPath, {3}, buildPath}), buildPath,
-       kBuildPathMask, 2},
+       buildPath, std::nullopt},
+      {"two occurrences: the lower", Concat({{1, 2}, buildPath, {3}, buildPath}), buildPath, 2},
       {"every group size at an odd offset",
        {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09},
-       {0x03, 0x04, 0x05, 0x06, 0x07, 0xEE, 0x09}, "xxxxx?x", 3},
-      {"a mismatch in the last group", {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 8}, "xxxxxxx",
-       std::nullopt},
-      {"an empty mask matches at 0", {1, 2}, {9}, "", 0},
-      {"an empty mask needs a distance of 1", {1}, {9}, "", std::nullopt},
-      {"a one-byte pattern never starts at the last byte", {1, 2, 3}, {3}, "x", std::nullopt},
-      {"all wildcards match at 0", {1, 2, 3}, {9, 9}, "??", 0},
+       {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09}, 3},
+      {"a mismatch in the last group", {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 8}, std::nullopt},
+      {"the build path in another case", Concat({{0x20}, {0x5C, 'u', 'n', 't', 'e', 'm', 'p', 'l',
+                                                          'a', 't', 'e', '.', 'h', 0}}),
+       buildPath, std::nullopt},
+      {"a longer file name", Concat({first13, {'h', 0}}), buildPath, std::nullopt},
+      {"a one-byte pattern never starts at the last byte", {1, 2, 3}, {3}, std::nullopt},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,8 +55,8 @@ TEST(FindPatternTest, FindsTheFirstMaskedMatchInsideTheRange) {
     const auto distance = static_cast<std::uint32_t>(c.range.size() - 1);
     const std::optional<std::uint32_t> expected =
         c.offset ? std::optional<std::uint32_t>(kA + *c.offset) : std::nullopt;
-    EXPECT_EQ(FindPattern(memory, kA, distance, c.pattern.data(), c.mask.c_str()), expected);
-    EXPECT_EQ(ReferenceFindPattern(memory, kA, distance, c.pattern.data(), c.mask.c_str()),
+    EXPECT_EQ(FindPattern(memory, kA, distance, c.pattern.data(), SizeOf(c.pattern)), expected);
+    EXPECT_EQ(ReferenceFindPattern(memory, kA, distance, c.pattern.data(), SizeOf(c.pattern)),
               expected);
   }
 }
@@ -68,10 +65,9 @@ TEST(FindPatternTest, MissingInputGivesNone) {
   BufferMemory memory;
   ASSERT_TRUE(memory.Add(0, BuildPathPattern()));
   ASSERT_TRUE(memory.Add(kA, BuildPathPattern()));
-  EXPECT_FALSE(FindPattern(memory, 0, 13, kBuildPathPattern, kBuildPathMask));
-  EXPECT_FALSE(FindPattern(memory, kA, 13, nullptr, kBuildPathMask));
-  EXPECT_FALSE(FindPattern(memory, kA, 13, kBuildPathPattern, nullptr));
-  EXPECT_FALSE(FindPattern(memory, kA, 0, kBuildPathPattern, ""));
+  EXPECT_FALSE(FindPattern(memory, 0, 13, kBuildPathPattern, kBuildPathLength));
+  EXPECT_FALSE(FindPattern(memory, kA, 13, nullptr, kBuildPathLength));
+  EXPECT_FALSE(FindPattern(memory, kA, 13, kBuildPathPattern, 0));
 }
 
 TEST(FindPatternTest, AnUnreadableByteEndsTheSearch) {
@@ -80,19 +76,19 @@ TEST(FindPatternTest, AnUnreadableByteEndsTheSearch) {
   BufferMemory memory;
   ASSERT_TRUE(memory.Add(kA, Concat({Bytes(100, 0x20), BuildPathPattern(), Bytes(100, 0x20)})));
   ASSERT_TRUE(memory.Add(kA + 0x1000, Concat({BuildPathPattern()})));
-  EXPECT_EQ(FindPattern(memory, kA, 0x100F, kBuildPathPattern, kBuildPathMask), kA + 100);
-  EXPECT_FALSE(FindPattern(memory, kA + 101, 0x1000, kBuildPathPattern, kBuildPathMask));
-  EXPECT_FALSE(FindPattern(memory, kA + 300, 0x5000, kBuildPathPattern, kBuildPathMask));
+  EXPECT_EQ(FindPattern(memory, kA, 0x100F, kBuildPathPattern, kBuildPathLength), kA + 100);
+  EXPECT_FALSE(FindPattern(memory, kA + 101, 0x1000, kBuildPathPattern, kBuildPathLength));
+  EXPECT_FALSE(FindPattern(memory, kA + 300, 0x5000, kBuildPathPattern, kBuildPathLength));
 }
 
 TEST(FindPatternTest, WrapsPastTheTopOfTheAddressSpace) {
   BufferMemory memory;
   ASSERT_TRUE(memory.Add(0xFFFFFFF8, Bytes(8, 0x20)));
   ASSERT_TRUE(memory.Add(0, Concat({{0x20, 0x20}, BuildPathPattern()})));
-  EXPECT_EQ(FindPattern(memory, 0xFFFFFFF8, 23, kBuildPathPattern, kBuildPathMask), 2u);
+  EXPECT_EQ(FindPattern(memory, 0xFFFFFFF8, 23, kBuildPathPattern, kBuildPathLength), 2u);
 }
 
-// Random buffers, masks and placements: the fast search, with every candidate filter this
+// Random buffers, patterns and placements: the fast search, with every candidate filter this
 // machine can run, must give exactly what the plain scan gives, faults included. Buffers
 // run to several hundred bytes so that the widest filter's steps, its narrower steps and
 // the byte-by-byte tail all see candidates, at the edges of their steps too.
@@ -109,11 +105,7 @@ TEST(FindPatternTest, AgreesWithThePlainScan) {
     const std::uint32_t letters = 2 + below(4);
     const std::uint32_t k = below(20);
     Bytes pattern(k);
-    std::string mask(k, 'x');
-    for (std::uint32_t j = 0; j < k; ++j) {
-      pattern[j] = alphabet[below(letters)];
-      if (below(4) == 0) mask[j] = "?X x"[below(4)];
-    }
+    for (std::uint32_t j = 0; j < k; ++j) pattern[j] = alphabet[below(letters)];
     Bytes bytes(below(round % 2 == 0 ? 200 : 700));
     for (auto& b : bytes) b = alphabet[below(letters)];
     for (int copies = below(3); copies > 0 && bytes.size() >= k; --copies) {
@@ -132,13 +124,12 @@ TEST(FindPatternTest, AgreesWithThePlainScan) {
     }
     const std::uint32_t first = base + below(8);
     const std::uint32_t distance = below(static_cast<std::uint32_t>(bytes.size()) + 80);
-    SCOPED_TRACE("round " + std::to_string(round) + " mask '" + mask + "'");
-    const auto plain = ReferenceFindPattern(memory, first, distance, pattern.data(), mask.c_str());
-    ASSERT_EQ(FindPattern(memory, first, distance, pattern.data(), mask.c_str()), plain);
+    SCOPED_TRACE("round " + std::to_string(round) + ", a pattern of " + std::to_string(k));
+    const auto plain = ReferenceFindPattern(memory, first, distance, pattern.data(), k);
+    ASSERT_EQ(FindPattern(memory, first, distance, pattern.data(), k), plain);
     for (const SearchVectors vectors : filters) {
       SCOPED_TRACE("filter " + std::to_string(static_cast<int>(vectors)));
-      ASSERT_EQ(FindPatternWith(vectors, memory, first, distance, pattern.data(), mask.c_str()),
-                plain);
+      ASSERT_EQ(FindPatternWith(vectors, memory, first, distance, pattern.data(), k), plain);
     }
   }
 }
@@ -185,20 +176,98 @@ TEST(FindPatternTest, ABlockHandedOutAgainStillFindsWhatCrossesItsEdges) {
     const RepeatingMemory memory(kA, c.size, c.block);
     for (const std::uint32_t distance : {c.size - 1, c.size + 100, c.size / 2}) {
       SCOPED_TRACE("distance " + std::to_string(distance));
-      const auto plain = ReferenceFindPattern(memory, kA, distance, kBuildPathPattern, kBuildPathMask);
+      const auto plain = ReferenceFindPattern(memory, kA, distance, kBuildPathPattern, kBuildPathLength);
       for (const SearchVectors vectors : AvailableSearchVectors()) {
-        EXPECT_EQ(FindPatternWith(vectors, memory, kA, distance, kBuildPathPattern, kBuildPathMask),
+        EXPECT_EQ(FindPatternWith(vectors, memory, kA, distance, kBuildPathPattern, kBuildPathLength),
                   plain);
       }
     }
   }
   // The cases' answers in plain numbers: the reference could share a fault with the search.
   EXPECT_FALSE(FindPattern(RepeatingMemory(kA, 64 * 4096, Bytes(4096, 0)), kA, 64 * 4096 - 1,
-                           kBuildPathPattern, kBuildPathMask));
+                           kBuildPathPattern, kBuildPathLength));
   const Bytes crossing = Concat({tail, Bytes(300, 0x20), head});
   EXPECT_EQ(FindPattern(RepeatingMemory(kA, 40 * 314, crossing), kA, 40 * 314 - 1,
-                        kBuildPathPattern, kBuildPathMask),
+                        kBuildPathPattern, kBuildPathLength),
             kA + crossing.size() - head.size());
+}
+
+// Bytes of its own around a run of zeros that it supplies itself, as a file laid out as an
+// image has past a section's bytes: `before` from kA, then `zeros` zeros of fill, handed out
+// at most 4 KiB at a time, each span telling the rest of the run, then `after`. It counts the
+// spans asked for.
+class FilledMemory final : public MemoryView {
+ public:
+  FilledMemory(Bytes before, std::uint32_t zeros, Bytes after)
+      : before_(std::move(before)), zeros_(zeros), after_(std::move(after)) {}
+
+  ByteSpan Readable(std::uint32_t address) const override {
+    ++calls;
+    static const std::uint8_t kZeros[4096] = {};
+    std::uint32_t offset = address - kA;
+    if (offset < before_.size()) return ByteSpan{before_.data() + offset, SizeOf(before_) - offset};
+    offset -= SizeOf(before_);
+    if (offset < zeros_) {
+      const std::uint32_t run = zeros_ - offset;
+      return ByteSpan{kZeros, std::min<std::uint32_t>(run, sizeof kZeros), run};
+    }
+    offset -= zeros_;
+    if (offset < after_.size()) return ByteSpan{after_.data() + offset, SizeOf(after_) - offset};
+    return ByteSpan{};
+  }
+
+  std::uint32_t size() const { return SizeOf(before_) + zeros_ + SizeOf(after_); }
+  mutable std::uint64_t calls = 0;
+
+ private:
+  Bytes before_;
+  std::uint32_t zeros_;
+  Bytes after_;
+};
+
+TEST(FindPatternTest, ARunOfTheViewsOwnZerosCostsOneReadHoweverLong) {
+  const Bytes path = BuildPathPattern();
+  const Bytes first13(path.begin(), path.end() - 1);
+  const Bytes zeros3{0, 0, 0};
+  const struct {
+    const char* name;
+    Bytes before;
+    Bytes after;
+    Bytes pattern;
+    std::optional<std::uint32_t> offset;  // from kA, when `zeros` is 10,000
+  } cases[] = {
+      {"a path after the zeros", Bytes(5, 0x20), Concat({{0x41}, path}), path, 5 + 10000 + 1},
+      {"a path whose zero is the run's first", Concat({Bytes(5, 0x20), first13}), {0x41}, path, 5},
+      {"a path of another case after the zeros", {0x20}, {0x5C, 'u'}, {0x5C, 'U'}, std::nullopt},
+      {"a pattern of zeros is found in them", {0x20, 0x20}, {0x20}, zeros3, 2},
+      {"nothing after the zeros", {0x20}, {}, path, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A run short enough for the plain scan to read byte by byte agrees with it ...
+    const FilledMemory small(c.before, 10000, c.after);
+    const std::optional<std::uint32_t> expected =
+        c.offset ? std::optional<std::uint32_t>(kA + *c.offset) : std::nullopt;
+    EXPECT_EQ(ReferenceFindPattern(small, kA, small.size() - 1, c.pattern.data(), SizeOf(c.pattern)),
+              expected);
+    for (const SearchVectors vectors : AvailableSearchVectors()) {
+      EXPECT_EQ(FindPatternWith(vectors, small, kA, small.size() - 1, c.pattern.data(), SizeOf(c.pattern)),
+                expected);
+    }
+    // ... and one of 3 GiB costs a few reads more than none at all, and finds the same.
+    const std::uint32_t kHuge = 0xC0000000;
+    const FilledMemory huge(c.before, kHuge, c.after);
+    const std::optional<std::uint32_t> found =
+        FindPattern(huge, kA, huge.size() - 1, c.pattern.data(), SizeOf(c.pattern));
+    if (c.offset && *c.offset > c.before.size()) {
+      EXPECT_EQ(found, kA + *c.offset - 10000 + kHuge);
+    } else {
+      EXPECT_EQ(found, expected);
+    }
+    if (c.pattern != zeros3) {
+      EXPECT_LE(huge.calls, 16u);
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "memory/buffer_memory.h"
+#include <optional>
+
+#include "support/buffer_memory.h"
 #include "support/pe_builder.h"
 
 namespace l2bi {
@@ -36,11 +38,15 @@ TEST(PeHeadersTest, ReadsEachFieldWhereTheLoaderDoes) {
   EXPECT_EQ(headers.SizeOfHeaders(), kHeadersSize);
   EXPECT_EQ(headers.NumberOfRvaAndSizes(), 16u);
   EXPECT_EQ(headers.SectionTableOffset(), kSectionTableOffset);
-  const std::optional<DataDirectory> exports = headers.Directory(kExportDirectoryIndex);
+  const std::optional<ImageExtent> extent = headers.Extent();
+  ASSERT_TRUE(extent);
+  EXPECT_EQ(extent->base, kBase);
+  EXPECT_EQ(extent->size, 0x6000u);
+  const std::optional<DataDirectory> exports = headers.DataDirectoryEntry(kExportDirectoryIndex);
   ASSERT_TRUE(exports);
+  EXPECT_NE(exports->rva, 0u);
   EXPECT_EQ(exports->rva, Get32(file, kOptionalHeaderOffset + 0x60));
   EXPECT_EQ(exports->size, Get32(file, kOptionalHeaderOffset + 0x64));
-  EXPECT_FALSE(headers.Directory(16));  // there are only 16
 
   const std::optional<SectionHeader> data = headers.Section(1);
   ASSERT_TRUE(data);
@@ -68,10 +74,77 @@ TEST(PeHeadersTest, AFieldThatCannotBeReadIsNoneAndTheOthersStillAre) {
     EXPECT_EQ(headers.PeSignature().has_value(), length >= kPeHeaderOffset + 4);
     EXPECT_EQ(headers.TimeDateStamp().has_value(), length >= kPeHeaderOffset + 0x0C);
     EXPECT_EQ(headers.SizeOfImage().has_value(), length >= kOptionalHeaderOffset + 0x3C);
-    EXPECT_EQ(headers.Directory(kExportDirectoryIndex).has_value(),
+    EXPECT_EQ(headers.DataDirectoryEntry(kExportDirectoryIndex).has_value(),
               length >= kOptionalHeaderOffset + 0x68);
     EXPECT_EQ(headers.Section(0).has_value(), length >= kSectionTableOffset + 40);
   }
+}
+
+TEST(PeHeadersTest, ADataDirectoryEntryIsReadOnlyWhereTheHeaderHasIt) {
+  // Every entry of the file holds a table of its own, so an entry read where the header has
+  // none shows as a table.
+  PeBuilder pe;
+  pe.AddSection(".text", kScnText, Bytes{0xC3});
+  const Bytes good = pe.Build();
+  const auto entryAt = [](std::uint32_t index) { return kOptionalHeaderOffset + 0x60 + 8 * index; };
+  const struct {
+    const char* name;
+    std::uint32_t numberOfRvaAndSizes;
+    std::uint32_t index;
+    bool present;
+  } cases[] = {
+      {"the first of 16", 16, 0, true},
+      {"the last of 16", 16, 15, true},
+      {"the debug entry of 7", 7, kDebugDirectoryIndex, true},
+      {"the debug entry of 6: not there", 6, kDebugDirectoryIndex, false},
+      {"no entries at all", 0, kExportDirectoryIndex, false},
+      {"past the 16 the format has, whatever the count", 0xFFFFFFFF, 16, false},
+      {"a count past 16 keeps the 16", 0xFFFFFFFF, 15, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = good;
+    Put32(file, kOptionalHeaderOffset + 0x5C, c.numberOfRvaAndSizes);
+    for (std::uint32_t index = 0; index < 16; ++index) {
+      Put32(file, entryAt(index), 0x1000 + index);
+      Put32(file, entryAt(index) + 4, 0x10 + index);
+    }
+    BufferMemory memory;
+    ASSERT_TRUE(memory.Add(kBase, file));
+    const std::optional<DataDirectory> entry = PeHeaders(memory, kBase).DataDirectoryEntry(c.index);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->rva, c.present ? 0x1000 + c.index : 0u);
+    EXPECT_EQ(entry->size, c.present ? 0x10 + c.index : 0u);
+  }
+}
+
+TEST(ImageExtentTest, SaysWhetherARangeLiesInsideTheImage) {
+  const ImageExtent image{0xFFFF0000, 0x3000};
+  const struct {
+    const char* name;
+    std::uint64_t rva;
+    std::uint64_t length;
+    bool inside;
+    std::optional<std::uint32_t> room;
+  } cases[] = {
+      {"the whole image", 0, 0x3000, true, 0x3000},
+      {"one byte too many", 0, 0x3001, false, 0x3000},
+      {"the last byte", 0x2FFF, 1, true, 1},
+      {"nothing at the end", 0x3000, 0, true, 0},
+      {"a byte at the end", 0x3000, 1, false, 0},
+      {"past the end", 0x3001, 0, false, std::nullopt},
+      {"an RVA summed past 32 bits", 0x100000010, 1, false, std::nullopt},
+      {"a length that would wrap a 32-bit sum", 0x10, 0xFFFFFFFF, false, 0x2FF0},
+      {"a count times its size past 32 bits", 0, std::uint64_t{0x40000000} * 4, false, 0x3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(image.Contains(c.rva, c.length), c.inside);
+    EXPECT_EQ(image.RoomFrom(c.rva), c.room);
+  }
+  // Addresses wrap past the top of the address space, as the loader's sums do.
+  EXPECT_EQ(image.Address(0x2000), 0xFFFF2000u);
+  EXPECT_EQ(image.Address(0x10000), 0u);
 }
 
 TEST(PeHeadersTest, AddressesWrapAsTheyDoInTheProcess) {

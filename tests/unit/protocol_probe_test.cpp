@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 #include "support/bytes.h"
 
 namespace l2bi {

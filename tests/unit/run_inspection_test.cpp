@@ -73,9 +73,9 @@ struct Client {
     if (changeEngine) changeEngine(engine);
     platform.memory.Add(kEngine, engine);
 
-    std::vector<ModuleRecord> modules = {{0x00400000, 0x00401000, 0x10000, 0, 0xFFFF, 0, 1}};
-    if (engineInLoaderList) modules.push_back({kEngine, kEngine + 0x100, 0x8000, 0, 1, 0, 1400000000});
-    if (corePresent) modules.push_back({kCore, kCore + 0x100, 0x3000, 0, 1, 0, 1234});
+    std::vector<ModuleRecord> modules = {{0x00400000, 1}};
+    if (engineInLoaderList) modules.push_back({kEngine, 1400000000});
+    if (corePresent) modules.push_back({kCore, 1234});
     LoaderList(modules).AddTo(platform.memory);
     platform.teb = kTestTeb;
 

@@ -1,4 +1,4 @@
-#include "memory/buffer_memory.h"
+#include "support/buffer_memory.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-// A MemoryView made of byte buffers, each placed at the 32-bit address of its first byte.
-// Tests build loader lists, images and code in these, and an offline reader can load a
-// library's bytes into one. Every address outside all buffers is unreadable.
+// A MemoryView made of byte buffers, each placed at the 32-bit address of its first byte:
+// the memory that tests, fuzz targets and benchmarks build loader lists, images and code in.
+// Every address outside all buffers is unreadable.
 #pragma once
 
 #include <cstdint>
