@@ -68,8 +68,11 @@ bool Contains(const std::string& text, const char* part) {
 
 }  // namespace
 
-struct ArchiveReader::Volume {
-  ByteSource* source = nullptr;
+// The volumes as one run of bytes, one after another, and the position reached in it.
+struct ArchiveReader::Stream {
+  std::vector<ByteSource*> volumes;
+  std::vector<std::uint64_t> starts;  // where each volume begins in the run
+  std::uint64_t size = 0;
   std::uint64_t position = 0;
   std::string* failure = nullptr;  // the reader's: why a read of a volume failed
 };
@@ -92,59 +95,61 @@ struct ArchiveReader::Handle {
 
 namespace {
 
-using Volume = ArchiveReader::Volume;
+using Stream = ArchiveReader::Stream;
 
-// libarchive's callbacks over one volume. `data` is the Volume; libarchive moves from one
-// to the next at the end of each, opening the next (which starts it at its first byte).
+// libarchive's callbacks over the volumes. libarchive can also take each volume as an input
+// of its own and move from one to the next itself, but 3.6.2 then writes the next volume's
+// callback data over the state of a decompression filter whose stream ends before the last
+// volume (client_switch_proxy is called on the filter, not on the input), and crashes as it
+// closes. What it does with several inputs is to read them as one run of bytes: so do the
+// callbacks, and libarchive sees one input.
 
-int OpenVolume(archive*, void* data) {
-  static_cast<Volume*>(data)->position = 0;
-  return ARCHIVE_OK;
-}
-
-la_ssize_t ReadVolume(archive* reading, void* data, const void** buffer) {
-  Volume& volume = *static_cast<Volume*>(data);
-  if (volume.position >= volume.source->size()) return 0;  // this volume's end
-  const ByteSpan span = volume.source->Read(volume.position, kVolumeReadSize);
+la_ssize_t ReadStream(archive* reading, void* data, const void** buffer) {
+  Stream& stream = *static_cast<Stream*>(data);
+  if (stream.position >= stream.size) return 0;
+  // The last volume that starts at or before the position (an empty volume starts where the
+  // next does, and is passed over).
+  std::size_t index = stream.volumes.size() - 1;
+  while (stream.starts[index] > stream.position) --index;
+  ByteSource& volume = *stream.volumes[index];
+  const std::uint64_t offset = stream.position - stream.starts[index];
+  const ByteSpan span = volume.Read(offset, kVolumeReadSize);
   if (span.size == 0) {
-    *volume.failure = volume.source->failure();
-    if (volume.failure->empty()) *volume.failure = "a volume could not be read";
-    archive_set_error(reading, -1, "%s", volume.failure->c_str());  // -1: no errno of its own
+    *stream.failure = volume.failure();
+    if (stream.failure->empty()) *stream.failure = "a volume could not be read";
+    archive_set_error(reading, -1, "%s", stream.failure->c_str());  // -1: no errno of its own
     return ARCHIVE_FATAL;
   }
-  volume.position += span.size;
+  stream.position += span.size;
   *buffer = span.data;
   return static_cast<la_ssize_t>(span.size);
 }
 
-la_int64_t SkipVolume(archive*, void* data, la_int64_t request) {
-  Volume& volume = *static_cast<Volume*>(data);
-  const std::uint64_t size = volume.source->size();
-  const std::uint64_t left = volume.position < size ? size - volume.position : 0;
+la_int64_t SkipStream(archive*, void* data, la_int64_t request) {
+  Stream& stream = *static_cast<Stream*>(data);
+  const std::uint64_t left = stream.position < stream.size ? stream.size - stream.position : 0;
   const std::uint64_t skipped =
       request <= 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
-  volume.position += skipped;
+  stream.position += skipped;
   return static_cast<la_int64_t>(skipped);
 }
 
-la_int64_t SeekVolume(archive*, void* data, la_int64_t offset, int whence) {
-  Volume& volume = *static_cast<Volume*>(data);
-  const std::uint64_t size = volume.source->size();
+la_int64_t SeekStream(archive*, void* data, la_int64_t offset, int whence) {
+  Stream& stream = *static_cast<Stream*>(data);
   std::uint64_t base = 0;
-  if (whence == SEEK_CUR) base = volume.position;
-  if (whence == SEEK_END) base = size;
-  // Positions stay within 0 .. size: libarchive asks no further, and a source's size is
-  // below 2^63.
+  if (whence == SEEK_CUR) base = stream.position;
+  if (whence == SEEK_END) base = stream.size;
+  // Positions stay within 0 .. size: libarchive asks no further, and reads there find the end.
   std::uint64_t target = base;
   if (offset < 0) {
     const std::uint64_t back = 0 - static_cast<std::uint64_t>(offset);
     if (back > base) return ARCHIVE_FATAL;
     target = base - back;
   } else {
-    target = base + std::min<std::uint64_t>(static_cast<std::uint64_t>(offset), size);
+    target = base + std::min<std::uint64_t>(static_cast<std::uint64_t>(offset), stream.size);
   }
-  volume.position = std::min(target, size);
-  return static_cast<la_int64_t>(volume.position);
+  stream.position = std::min(target, stream.size);
+  return static_cast<la_int64_t>(stream.position);
 }
 
 ArchiveEntryKind KindOf(archive_entry* entry) {
@@ -216,7 +221,7 @@ ArchiveReader::~ArchiveReader() = default;
 
 void ArchiveReader::Close() {
   handle_.reset();
-  volumes_.clear();
+  stream_.reset();
   message_.clear();
   unpacked_ = 0;
   entryReadable_ = false;
@@ -252,17 +257,17 @@ ArchiveStatus ArchiveReader::Open(const std::vector<ByteSource*>& volumes) {
   if (CanUnpack(ArchiveFormat::kXz)) archive_read_support_filter_xz(reading);
   if (CanUnpack(ArchiveFormat::kZstd)) archive_read_support_filter_zstd(reading);
 
+  stream_ = std::make_unique<Stream>();
+  stream_->failure = &handle_->sourceFailure;
   for (ByteSource* source : volumes) {
-    auto volume = std::make_unique<Volume>();
-    volume->source = source;
-    volume->failure = &handle_->sourceFailure;
-    archive_read_append_callback_data(reading, volume.get());
-    volumes_.push_back(std::move(volume));
+    stream_->volumes.push_back(source);
+    stream_->starts.push_back(stream_->size);
+    stream_->size += source->size();  // each below 2^63: ByteSource sizes are file sizes
   }
-  archive_read_set_open_callback(reading, OpenVolume);
-  archive_read_set_read_callback(reading, ReadVolume);
-  archive_read_set_skip_callback(reading, SkipVolume);
-  archive_read_set_seek_callback(reading, SeekVolume);
+  archive_read_set_callback_data(reading, stream_.get());
+  archive_read_set_read_callback(reading, ReadStream);
+  archive_read_set_skip_callback(reading, SkipStream);
+  archive_read_set_seek_callback(reading, SeekStream);
   // libarchive picks the filters and the format as it opens, from the first bytes; the
   // first header is read here too, so that Open alone tells an archive it cannot read, and
   // kept for NextEntry.
@@ -294,7 +299,7 @@ ArchiveStatus ArchiveReader::Unrecognised(int result) {
   // The head, for its signature: the first bytes of the first volume.
   std::uint8_t head[kArchiveSignatureSize];
   std::size_t size = 0;
-  ByteSource& first = *volumes_.front()->source;
+  ByteSource& first = *stream_->volumes.front();
   while (size < sizeof head) {
     const ByteSpan span = first.Read(size, static_cast<std::uint32_t>(sizeof head - size));
     if (span.size == 0) break;

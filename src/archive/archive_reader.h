@@ -104,7 +104,7 @@ class ArchiveReader {
   // for tests that a refused entry stopped early.
   std::uint64_t unpackedBytes() const { return unpacked_; }
 
-  struct Volume;  // one ByteSource and the position reached in it
+  struct Stream;  // the volumes, read as one run of bytes
 
  private:
   struct Handle;  // libarchive's archive object
@@ -122,8 +122,8 @@ class ArchiveReader {
   // `most` bytes and there are more (kTooLarge); the failure's status otherwise.
   ArchiveStatus ReadInto(std::uint64_t most, std::vector<std::uint8_t>* out);
 
-  std::unique_ptr<Handle> handle_;
-  std::vector<std::unique_ptr<Volume>> volumes_;
+  std::unique_ptr<Stream> stream_;
+  std::unique_ptr<Handle> handle_;  // after stream_: libarchive goes first
   std::string message_;
   std::uint64_t unpacked_ = 0;
   bool entryReadable_ = false;      // a current entry whose data has not been read yet

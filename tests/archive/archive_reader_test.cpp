@@ -433,9 +433,13 @@ TEST(ArchiveReaderTest, ReadsTheHeadsOfEntriesAndSkipsTheirRest) {
 
 TEST(ArchiveReaderTest, ReadsAMultiVolumeSetInOrderAndFailsWithoutItsLastVolume) {
   const std::vector<FileSpec> files = ClientFiles();
-  for (const char* format : {"7zip", "zip"}) {
-    SCOPED_TRACE(format);
-    const Bytes whole = MakeArchive(files, {"--format", format});
+  // A compressed tar too: libarchive's own handling of several inputs broke a decompression
+  // filter whose stream ended before the last one.
+  const std::vector<std::vector<std::string>> formats = {
+      {"--format", "7zip"}, {"--format", "zip"}, {"--format", "ustar", "-J"}};
+  for (const std::vector<std::string>& options : formats) {
+    SCOPED_TRACE(options.back());
+    const Bytes whole = MakeArchive(files, options);
     // As `split -b 100000 -d -a 3 --numeric-suffixes=1` cuts it: x.7z.001, x.7z.002, …
     std::vector<Bytes> volumes;
     for (std::size_t at = 0; at < whole.size(); at += 100000) {
