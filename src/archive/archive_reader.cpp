@@ -365,6 +365,7 @@ ArchiveStatus ArchiveReader::ReadData(std::uint64_t limit, std::vector<std::uint
     return ArchiveStatus::kTooLarge;
   }
   data->clear();
+  if (currentSize_) data->reserve(static_cast<std::size_t>(*currentSize_));  // at most `limit`
   const ArchiveStatus status = ReadInto(limit, data);
   if (status == ArchiveStatus::kTooLarge) {
     message_ = "the entry unpacks to more than the " + std::to_string(limit) + " bytes read here";

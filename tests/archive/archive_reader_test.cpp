@@ -393,6 +393,17 @@ TEST(ArchiveReaderTest, AnEntryLargerThanTheLimitIsRefusedBeforeOrWhileItUnpacks
   EXPECT_GT(unpacked.unpacked, kLimit);
   EXPECT_LT(unpacked.unpacked, 2 * kLimit);
 
+  // Its head costs one block of unpacking, not the entry.
+  BufferSource source(lying.data(), lying.size());
+  ArchiveReader reader;
+  ASSERT_EQ(reader.Open({&source}), ArchiveStatus::kOk);
+  ArchiveEntry entry;
+  ASSERT_EQ(reader.NextEntry(&entry), ArchiveStatus::kOk);
+  Bytes head;
+  ASSERT_EQ(reader.ReadHead(28, &head), ArchiveStatus::kOk);
+  EXPECT_EQ(head, Bytes(28, 0));
+  EXPECT_LT(reader.unpackedBytes(), kLimit);
+
   // Within the limit the whole of it reads.
   const ReadResult whole = ReadAll({bomb}, size);
   ASSERT_EQ(whole.entries.size(), 1u);
