@@ -39,11 +39,26 @@ set(tp_cmake_args
   -DBUILD_TESTING=OFF
   -Wno-dev)
 
+# The answers of the projects' compiler checks for this compiler, saved from a configure
+# with it (cmake/third_party/save_checks.cmake) and given to the next as an initial cache:
+# libarchive alone makes over 400 checks, each of which links a program, and emscripten takes
+# seconds for every link (through Python and Node.js). Save them again after moving a pin.
+if(EMSCRIPTEN)
+  set(tp_checks ${PROJECT_SOURCE_DIR}/cmake/third_party/checks/emscripten)
+else()
+  set(tp_checks ${PROJECT_SOURCE_DIR}/cmake/third_party/checks/mingw-i686)
+endif()
+
 # ExternalProject_Add for one Debian source package: fetched and unpacked by
 # debian_source.cmake into a folder named after its version (a new pin is a new folder),
-# configured with `tp_cmake_args` and ARGN's CMAKE_ARGS, built with the BUILD_COMMAND given.
+# configured with `tp_cmake_args`, the saved answers of its checks and ARGN's CMAKE_ARGS,
+# built with the BUILD_COMMAND given.
 function(l2bi_debian_project name package version)
   string(REGEX REPLACE "[:+~]" "_" folder "${name}-${version}")
+  set(checks)
+  if(EXISTS ${tp_checks}/${name}.cmake)
+    set(checks -C ${tp_checks}/${name}.cmake)
+  endif()
   ExternalProject_Add(l2bi_ep_${name}
     PREFIX ${tp}
     SOURCE_DIR ${tp}/src/${folder}
@@ -54,7 +69,7 @@ function(l2bi_debian_project name package version)
       -DDOWNLOADS=${tp}/downloads -DSOURCE_DIR=<SOURCE_DIR>
       -P ${PROJECT_SOURCE_DIR}/cmake/debian_source.cmake
     UPDATE_COMMAND ""
-    CMAKE_ARGS ${tp_cmake_args}
+    CMAKE_ARGS ${checks} ${tp_cmake_args}
     LOG_DOWNLOAD ON
     LOG_CONFIGURE ON
     LOG_BUILD ON

@@ -255,7 +255,11 @@ ArchiveStatus ArchiveReader::Open(const std::vector<ByteSource*>& volumes) {
   if (CanUnpack(ArchiveFormat::kGzip)) archive_read_support_filter_gzip(reading);
   if (CanUnpack(ArchiveFormat::kBzip2)) archive_read_support_filter_bzip2(reading);
   if (CanUnpack(ArchiveFormat::kXz)) archive_read_support_filter_xz(reading);
+#if !defined(L2BI_ARCHIVE_WITHOUT_ZSTD)
+  // (Where libarchive is built without zstd, not even named: its fallback would link in
+  // the code that runs external programs.)
   if (CanUnpack(ArchiveFormat::kZstd)) archive_read_support_filter_zstd(reading);
+#endif
 
   stream_ = std::make_unique<Stream>();
   stream_->failure = &handle_->sourceFailure;
