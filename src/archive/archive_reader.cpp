@@ -162,13 +162,75 @@ ArchiveEntryKind KindOf(archive_entry* entry) {
   }
 }
 
-// A name as UTF-8 where libarchive knows its character set, else as the bytes stored.
-bool NameOf(const char* utf8, const char* stored, std::string* name, bool* isUtf8) {
+#if defined(_WIN32)
+// UTF-16 (Windows' wchar_t) as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf8FromUtf16(const wchar_t* text) {
+  std::string out;
+  const auto put = [&out](std::uint32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  for (const wchar_t* at = text; *at != 0; ++at) {
+    const std::uint32_t unit = static_cast<std::uint16_t>(*at);
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      const std::uint32_t low = static_cast<std::uint16_t>(at[1]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        put(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++at;
+        continue;
+      }
+      put(0xFFFD);
+    } else if (unit >= 0xDC00 && unit < 0xE000) {
+      put(0xFFFD);
+    } else {
+      put(unit);
+    }
+  }
+  return out;
+}
+#endif
+
+enum class NameField { kPath, kHardLinkTarget, kSymbolicLinkTarget };
+
+// A name as UTF-8 where libarchive knows its character set, else as the bytes stored; false
+// when libarchive has neither. On Windows libarchive 3.6.2 keeps a name whose character set
+// it knows as UTF-16, and makes its UTF-8 form only from the code-page form, which cannot
+// hold every name: there the name comes from its UTF-16 form.
+bool NameOf(archive_entry* header, NameField field, std::string* name, bool* isUtf8) {
+#if defined(_WIN32)
+  const wchar_t* wide = field == NameField::kPath           ? archive_entry_pathname_w(header)
+                        : field == NameField::kHardLinkTarget ? archive_entry_hardlink_w(header)
+                                                              : archive_entry_symlink_w(header);
+  if (wide != nullptr) {
+    *name = Utf8FromUtf16(wide);
+    *isUtf8 = true;
+    return true;
+  }
+#endif
+  const char* utf8 = field == NameField::kPath           ? archive_entry_pathname_utf8(header)
+                     : field == NameField::kHardLinkTarget ? archive_entry_hardlink_utf8(header)
+                                                           : archive_entry_symlink_utf8(header);
   if (utf8 != nullptr) {
     *name = utf8;
     *isUtf8 = true;
     return true;
   }
+  const char* stored = field == NameField::kPath           ? archive_entry_pathname(header)
+                       : field == NameField::kHardLinkTarget ? archive_entry_hardlink(header)
+                                                             : archive_entry_symlink(header);
   if (stored != nullptr) {
     *name = stored;
     *isUtf8 = false;
@@ -179,8 +241,7 @@ bool NameOf(const char* utf8, const char* stored, std::string* name, bool* isUtf
 
 ArchiveEntry Describe(archive_entry* header, const std::string& warning) {
   ArchiveEntry entry;
-  entry.pathUnreadable = !NameOf(archive_entry_pathname_utf8(header),
-                                 archive_entry_pathname(header), &entry.path, &entry.pathIsUtf8);
+  entry.pathUnreadable = !NameOf(header, NameField::kPath, &entry.path, &entry.pathIsUtf8);
   entry.kind = KindOf(header);
   if (archive_entry_size_is_set(header) && archive_entry_size(header) >= 0) {
     entry.size = static_cast<std::uint64_t>(archive_entry_size(header));
@@ -188,11 +249,9 @@ ArchiveEntry Describe(archive_entry* header, const std::string& warning) {
   entry.encrypted = archive_entry_is_encrypted(header) != 0;
   bool linkIsUtf8 = false;
   if (entry.kind == ArchiveEntryKind::kHardLink) {
-    NameOf(archive_entry_hardlink_utf8(header), archive_entry_hardlink(header),
-           &entry.linkTarget, &linkIsUtf8);
+    NameOf(header, NameField::kHardLinkTarget, &entry.linkTarget, &linkIsUtf8);
   } else if (entry.kind == ArchiveEntryKind::kSymbolicLink) {
-    NameOf(archive_entry_symlink_utf8(header), archive_entry_symlink(header), &entry.linkTarget,
-           &linkIsUtf8);
+    NameOf(header, NameField::kSymbolicLinkTarget, &entry.linkTarget, &linkIsUtf8);
   }
   entry.warning = warning;
   if (entry.pathUnreadable && entry.warning.empty()) {

@@ -4,6 +4,9 @@
 // page) and an entry's data goes to the caller's buffer: nothing is written anywhere, and no
 // name in the archive is ever used as a path. Entries are read in the order the archive
 // holds them, one pass: the data of an entry can be read only while it is the current one.
+// A reader is used by one thread at a time; readers on different threads are independent
+// (each of its calls puts the calling thread in a UTF-8 locale of its own while it runs, for
+// libarchive's conversion of names, and puts back the one it found).
 #pragma once
 
 #include <cstdint>
@@ -38,8 +41,10 @@ enum class ArchiveEntryKind { kFile, kFolder, kSymbolicLink, kHardLink, kOther }
 
 struct ArchiveEntry {
   // The entry's name as the archive stores it, as bytes: UTF-8 where the format says its names
-  // are (zip's UTF-8 flag, 7z, RAR 5, pax tar), otherwise the stored bytes unchanged. It may
-  // hold "..", start with "/", or contain control characters; it is never opened as a path.
+  // are (zip's UTF-8 flag, 7z, RAR 5, pax tar), otherwise the stored bytes unchanged (on
+  // Windows libarchive reads those in the system's code pages, as Windows' own tools wrote
+  // them, and gives UTF-8). It may hold "..", start with "/", or contain control characters;
+  // it is never opened as a path.
   std::string path;
   bool pathIsUtf8 = false;
   // True when the name could not be read at all (a name the archive says is UTF-8 but is
@@ -83,19 +88,21 @@ class ArchiveReader {
   // (kTooLarge), so a bomb is refused while it unpacks. An entry that states a size above
   // the limit is refused before any of its data is read. kOk; kEncrypted, kUnsupported
   // (the entry's compression method), kDamaged or kSourceFailed with message(); `data` then
-  // holds an unspecified part of the entry. Only once per entry.
+  // holds an unspecified part of the entry. kEnd when there is no current entry or its data
+  // was read already (by this or ReadHead).
   ArchiveStatus ReadData(std::uint64_t limit, std::vector<std::uint8_t>* data);
 
   // Reads the first `count` bytes of the current entry's data into `head` (fewer when the
   // entry is shorter), replacing what it held; the rest is skipped when the next entry is
-  // asked for. The same results as ReadData, kTooLarge aside. Only once per entry.
+  // asked for. The same results as ReadData, kTooLarge aside.
   ArchiveStatus ReadHead(std::uint32_t count, std::vector<std::uint8_t>* head);
 
   // Why the last call did not return kOk or kEnd; empty after kOk and kEnd.
   const std::string& message() const { return message_; }
 
   // The archive's format as libarchive names it ("ZIP 2.0 (deflation)", "7-Zip", "RAR5",
-  // "GNU tar format"), known from the first NextEntry on; empty before.
+  // "GNU tar format"), known once Open has succeeded (and still after kEnd); empty when no
+  // format took the bytes.
   std::string formatName() const;
   // The filters the archive is wrapped in, outermost first ("xz", "gzip"); empty for none.
   std::vector<std::string> filterNames() const;
@@ -107,7 +114,7 @@ class ArchiveReader {
   struct Stream;  // the volumes, read as one run of bytes
 
  private:
-  struct Handle;  // libarchive's archive object
+  struct Handle;  // libarchive's archive object and what Open learnt with it
 
   // Closes the archive and forgets its volumes.
   void Close();

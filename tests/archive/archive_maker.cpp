@@ -105,7 +105,7 @@ Bytes StoredRar4(const std::vector<FileSpec>& files) {
   block(out, main);
   for (const FileSpec& file : files) {
     Bytes header = {0x74};                                            // FILE_HEAD
-    Append16(header, 0x8000);                                         // LONG_BLOCK: data follows
+    Append16(header, 0x8200);  // LONG_BLOCK: data follows; UNICODE: the name is UTF-8
     Append16(header, static_cast<std::uint16_t>(32 + file.name.size()));  // HEAD_SIZE
     Append32(header, static_cast<std::uint32_t>(file.bytes.size()));  // PACK_SIZE
     Append32(header, static_cast<std::uint32_t>(file.bytes.size()));  // UNP_SIZE

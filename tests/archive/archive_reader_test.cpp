@@ -161,7 +161,7 @@ TEST(ArchiveReaderTest, SaysWhichNamesAreUtf8AndKeepsTheOthersAsStored) {
   const std::string latin1 = "Cli\xE9nt/Engine.dll";  // é in ISO 8859-1: not UTF-8
   const std::string utf8 = "Cli\xC3\xA9nt/Core.dll";   // é in UTF-8
   // A zip made with bsdtar marks its names UTF-8 whatever they are; ustar states no
-  // character set, 7z stores UTF-16 and RAR 5 UTF-8.
+  // character set, 7z stores UTF-16, RAR 5 UTF-8, and RAR 4 UTF-8 under its Unicode flag.
   struct Case {
     const char* name;
     Bytes archive;
@@ -174,6 +174,7 @@ TEST(ArchiveReaderTest, SaysWhichNamesAreUtf8AndKeepsTheOthersAsStored) {
       {"zip, UTF-8", MakeArchive({{utf8, {'x'}}}, {"--format", "zip"}), utf8, true},
       {"pax, UTF-8", MakeArchive({{utf8, {'x'}}}, {"--format", "pax"}), utf8, true},
       {"RAR 5, UTF-8", StoredRar5({{utf8, {'x'}}}), utf8, true},
+      {"RAR 4, UTF-8", StoredRar4({{utf8, {'x'}}}), utf8, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,7 +17,9 @@ import subprocess
 import sys
 import zlib
 
-# Relative paths and contents; one name outside ASCII.
+# Relative paths and contents; one name outside ASCII, which every archive marks as UTF-8
+# (tar as pax, RAR 4 with its Unicode flag): a name of no stated character set is read in
+# the system's code page on Windows.
 FILES = {
     "system/Engine.dll": bytes((i * 7 + (i >> 8)) & 0xFF for i in range(3000)),
     "system/Core.dll": b"MZ" + bytes(range(256)) * 4,
@@ -37,10 +39,10 @@ BSDTAR = [
     ("ppmd.7z", ["--format", "7zip", "--options", "7zip:compression=ppmd"]),
     ("copy.7z", ["--format", "7zip", "--options", "7zip:compression=copy"]),
     ("plain.tar", ["--format", "pax"]),
-    ("gzip.tar.gz", ["--format", "ustar", "-z"]),
-    ("bzip2.tar.bz2", ["--format", "ustar", "-j"]),
-    ("xz.tar.xz", ["--format", "ustar", "-J"]),
-    ("zstd.tar.zst", ["--format", "ustar", "--zstd"]),
+    ("gzip.tar.gz", ["--format", "pax", "-z"]),
+    ("bzip2.tar.bz2", ["--format", "pax", "-j"]),
+    ("xz.tar.xz", ["--format", "pax", "-J"]),
+    ("zstd.tar.zst", ["--format", "pax", "--zstd"]),
 ]
 
 
@@ -64,7 +66,8 @@ def stored_rar4(files):
     out += struct.pack("<H", crc16_of(main)) + main
     for name, data in files.items():
         encoded = name.encode("utf-8")
-        header = struct.pack("<BHHIIBIIBBHI", 0x74, 0x8000, 32 + len(encoded), len(data), len(data),
+        # LONG_BLOCK (data follows), UNICODE (with no separate Unicode form: the name is UTF-8).
+        header = struct.pack("<BHHIIBIIBBHI", 0x74, 0x8200, 32 + len(encoded), len(data), len(data),
                              2, zlib.crc32(data), 0x0021 << 16, 20, 0x30, len(encoded), 0x20)
         header += encoded
         out += struct.pack("<H", crc16_of(header)) + header + data
