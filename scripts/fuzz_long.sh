@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(probe image report image_file readers catalogue)
+[ ${#targets[@]} -eq 0 ] && targets=(probe image report image_file readers catalogue archive)
 jobs=${FUZZ_JOBS:-$(nproc)}
 # Real images larger than this make every run of a target slow; the many below it are plenty.
 max_seed_bytes=${FUZZ_SEED_BYTES:-262144}
@@ -72,6 +72,8 @@ run_target() {
                  -artifact_prefix="$findings/")
   [ "$target" = image_file ] && options+=(-malloc_limit_mb=64)
   local corpora=("$bin/corpus/$target" "fuzz/corpus/$target")
+  # The archive target's seeds are archives of every format, made by its build.
+  [ "$target" = archive ] && corpora+=("$bin/seeds/archive/archives")
   if [ -d "build/fuzz/seeds/$target" ]; then
     corpora+=("build/fuzz/seeds/$target")
     # Seeds larger than anything the committed corpus holds: let the inputs grow to them.

@@ -7,6 +7,7 @@ need=(cmake g++ make clang libgtest-dev libgmock-dev libbenchmark-dev libclang-r
       wine wine32:i386 wine64 libwine:i386
       libcli11-dev nlohmann-json3-dev libtomlplusplus-dev nettle-dev python3 jq hyperfine time
       dpkg-dev file
+      libarchive-dev libarchive-tools zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev
       emscripten chromium)
 
 missing=()
@@ -32,6 +33,27 @@ if [ ${#missing[@]} -ne 0 ]; then
   # wine32 comes from the i386 architecture.
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   apt_install "${missing[@]}"
+fi
+
+# The Windows and web builds compile libarchive and its compression libraries from Debian's
+# source packages (apt-get source, which needs deb-src entries for the machine's suites).
+sources=/etc/apt/sources.list.d/l2buildinfo-src.sources
+if [ ! -e $sources ]; then
+  as_root "Debian's source package lists ($sources) are not set up"
+  cat > $sources <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  apt-get update -q
 fi
 
 # The web page's browser tests run on Node.js and take their driver from the npm registry;

@@ -1,0 +1,141 @@
+// Reading inside an archive with libarchive: zip, 7z, RAR 4 and 5, cab, and tar, plain or
+// compressed with gzip, bzip2, xz or zstd; no other format or filter is enabled. The
+// archive's bytes come from ByteSources (a file on disk for the scanner, memory for the
+// page) and an entry's data goes to the caller's buffer: nothing is written anywhere, and no
+// name in the archive is ever used as a path. Entries are read in the order the archive
+// holds them, one pass: the data of an entry can be read only while it is the current one.
+// A reader is used by one thread at a time; readers on different threads are independent
+// (each of its calls puts the calling thread in a UTF-8 locale of its own while it runs, for
+// libarchive's conversion of names, and puts back the one it found).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "memory/byte_source.h"
+
+namespace l2bi {
+
+// The most bytes one entry may unpack to when it is read whole. A client's Engine.dll and
+// Core.dll are below 64 MiB; twice that leaves room for a larger build, and it bounds what
+// an archive that unpacks to far more than it holds (a "zip bomb") can cost: the read stops
+// as soon as the data passes it, with at most this much in memory.
+constexpr std::uint64_t kMaxArchiveEntrySize = std::uint64_t{128} * 1024 * 1024;
+
+// How a call on an archive went.
+enum class ArchiveStatus {
+  kOk,
+  kEnd,             // NextEntry: the archive ended where its format says it ends
+  kNotAnArchive,    // Open: the bytes are none of the formats read here
+  kDamaged,         // truncated or corrupt: the bytes end early or contradict themselves
+  kEncrypted,       // the entry's data, or the archive's own headers, are encrypted
+  kUnsupported,     // a format, filter or compression method that cannot be read here
+  kTooLarge,        // the entry unpacks to more than the limit asked for
+  kSourceFailed,    // a ByteSource could not be read (its failure() is in the message)
+};
+
+enum class ArchiveEntryKind { kFile, kFolder, kSymbolicLink, kHardLink, kOther };
+
+struct ArchiveEntry {
+  // The entry's name as the archive stores it, as bytes: UTF-8 where the format says its names
+  // are (zip's UTF-8 flag, 7z, RAR 5, pax tar), otherwise the stored bytes unchanged (on
+  // Windows libarchive reads those in the system's code pages, as Windows' own tools wrote
+  // them, and gives UTF-8). It may hold "..", start with "/", or contain control characters;
+  // it is never opened as a path.
+  std::string path;
+  bool pathIsUtf8 = false;
+  // True when the name could not be read at all (a name the archive says is UTF-8 but is
+  // not); `path` is then empty and `warning` says why.
+  bool pathUnreadable = false;
+  ArchiveEntryKind kind = ArchiveEntryKind::kOther;
+  // The unpacked size, when the archive states it (a stated size is a claim: reads still
+  // count what actually comes out).
+  std::optional<std::uint64_t> size;
+  // The data or the entry's metadata is encrypted. Such an entry's data is never read: no
+  // passphrase is ever asked for or tried.
+  bool encrypted = false;
+  // What a link entry points at, as stored; empty for other kinds.
+  std::string linkTarget;
+  // libarchive's warning about this entry's header, when it had one; empty otherwise.
+  std::string warning;
+};
+
+class ArchiveReader {
+ public:
+  ArchiveReader();
+  ~ArchiveReader();
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  // Opens the archive whose bytes are `volumes`, one after another: one source for a single
+  // archive, the volumes of a multi-volume set in order otherwise (x.7z.001, x.7z.002, …;
+  // x.part1.rar, x.part2.rar, …). The sources must outlive the reader and stay unchanged.
+  // Any archive opened before is closed first. kOk, or kNotAnArchive, kDamaged,
+  // kUnsupported, kEncrypted or kSourceFailed with message() saying why.
+  ArchiveStatus Open(const std::vector<ByteSource*>& volumes);
+
+  // Moves to the next entry and describes it in `entry` (left untouched unless kOk). kOk;
+  // kEnd after the last one; kDamaged, kEncrypted (an archive whose list of entries is
+  // itself encrypted), kUnsupported or kSourceFailed with message() saying why. After any
+  // result but kOk the archive has no further entries.
+  ArchiveStatus NextEntry(ArchiveEntry* entry);
+
+  // Reads the current entry's data whole into `data`, replacing what it held, as long as it
+  // unpacks to at most `limit` bytes: reading stops as soon as it has more than that
+  // (kTooLarge), so a bomb is refused while it unpacks. An entry that states a size above
+  // the limit is refused before any of its data is read. kOk; kEncrypted, kUnsupported
+  // (the entry's compression method), kDamaged or kSourceFailed with message(); `data` then
+  // holds an unspecified part of the entry. kEnd when there is no current entry or its data
+  // was read already (by this or ReadHead).
+  ArchiveStatus ReadData(std::uint64_t limit, std::vector<std::uint8_t>* data);
+
+  // Reads the first `count` bytes of the current entry's data into `head` (fewer when the
+  // entry is shorter), replacing what it held; the rest is skipped when the next entry is
+  // asked for. The same results as ReadData, kTooLarge aside.
+  ArchiveStatus ReadHead(std::uint32_t count, std::vector<std::uint8_t>* head);
+
+  // Why the last call did not return kOk or kEnd; empty after kOk and kEnd.
+  const std::string& message() const { return message_; }
+
+  // The archive's format as libarchive names it ("ZIP 2.0 (deflation)", "7-Zip", "RAR5",
+  // "GNU tar format"), known once Open has succeeded (and still after kEnd); empty when no
+  // format took the bytes.
+  std::string formatName() const;
+  // The filters the archive is wrapped in, outermost first ("xz", "gzip"); empty for none.
+  std::vector<std::string> filterNames() const;
+
+  // How many bytes of entry data libarchive has handed out since Open: what the reads cost,
+  // for tests that a refused entry stopped early.
+  std::uint64_t unpackedBytes() const { return unpacked_; }
+
+  struct Stream;  // the volumes, read as one run of bytes
+
+ private:
+  struct Handle;  // libarchive's archive object and what Open learnt with it
+
+  // Closes the archive and forgets its volumes.
+  void Close();
+  // The status and message for a libarchive call that returned `result` (not ARCHIVE_OK).
+  ArchiveStatus Failure(int result);
+  // Open's answer when no format took the first header: what the bytes are, by their
+  // filters and their signature.
+  ArchiveStatus Unrecognised(int result);
+  // Whether the current entry's data may be read now (kOk), and that it is no longer.
+  ArchiveStatus StartData();
+  // The current entry's data, appended to `out` until it ends (kOk) or until `out` holds
+  // `most` bytes and there are more (kTooLarge); the failure's status otherwise.
+  ArchiveStatus ReadInto(std::uint64_t most, std::vector<std::uint8_t>* out);
+
+  std::unique_ptr<Stream> stream_;
+  std::unique_ptr<Handle> handle_;  // after stream_: libarchive goes first
+  std::string message_;
+  std::uint64_t unpacked_ = 0;
+  bool entryReadable_ = false;      // a current entry whose data has not been read yet
+  bool currentEncrypted_ = false;   // the current entry is encrypted
+  std::optional<std::uint64_t> currentSize_;
+};
+
+}  // namespace l2bi

@@ -1,0 +1,26 @@
+// Telling an archive by its first bytes, not by its name: the formats and compressed
+// streams that the archive reader reads, so that a folder search can pick archives out
+// whatever they are called. Pure logic over bytes; it reads no further than the head given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace l2bi {
+
+enum class ArchiveFormat { kZip, kSevenZip, kRar4, kRar5, kTar, kCab, kGzip, kBzip2, kXz, kZstd };
+
+// How many bytes of a file's head ArchiveSignature looks at, at most (tar's magic ends there).
+constexpr std::size_t kArchiveSignatureSize = 262;
+
+// The format whose signature `head` begins with (tar: whose magic lies at offset 257), or
+// none. A head shorter than a signature does not match it. The compressed streams (gzip,
+// bzip2, xz, zstd) are named as such: what they hold is known only once unpacked.
+std::optional<ArchiveFormat> ArchiveSignature(const std::uint8_t* head, std::size_t size);
+
+// A short name for people: "zip", "7z", "RAR 4", "RAR 5", "tar", "cab", "gzip", "bzip2",
+// "xz", "zstd".
+const char* ArchiveFormatName(ArchiveFormat format);
+
+}  // namespace l2bi
