@@ -6,6 +6,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/archive_signature.h"
+#include "client/client_scan.h"
 #include "client/file_cipher.h"
 #include "client/game_libraries.h"
 #include "report/plain_text.h"
@@ -242,6 +243,27 @@ ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes) {
   }
   reading.Finish();
   return contents;
+}
+
+ClientFacts ScanArchivedClient(const ArchivedClient& client) {
+  const auto source = [](const ArchivedLibrary& library, BufferSource& bytes) {
+    LibrarySource opened{library.name, nullptr, library.readError};
+    if (library.readError.empty()) opened.bytes = &bytes;
+    return opened;
+  };
+  BufferSource engineBytes(client.engine.bytes.data(), client.engine.bytes.size());
+  const LibrarySource engine = source(client.engine, engineBytes);
+  ClientFacts facts;
+  if (client.core) {
+    BufferSource coreBytes(client.core->bytes.data(), client.core->bytes.size());
+    const LibrarySource core = source(*client.core, coreBytes);
+    facts = ScanClient(engine, &core);
+  } else {
+    facts = ScanClient(engine, nullptr);
+  }
+  facts.fileCiphers = client.fileCiphers;
+  for (const std::string& problem : client.problems) facts.AddProblem(ProblemPlace::kClient, problem);
+  return facts;
 }
 
 std::string ArchiveStem(const std::string& fileName) {

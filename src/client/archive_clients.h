@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client_facts.h"
 #include "memory/byte_source.h"
 
 namespace l2bi {
@@ -52,6 +53,11 @@ constexpr std::uint32_t kArchivedHeadSize = 262;
 // archive, the volumes of a multi-volume set in order). Never fails: what cannot be read is
 // among the problems.
 ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes);
+
+// The facts of a client found in an archive, scanned from the bytes the archive gave as
+// ScanClient scans a client on disk, with the cipher counts of its folders and its own
+// problems (each a problem of the client).
+ClientFacts ScanArchivedClient(const ArchivedClient& client);
 
 // The name an archive's file had before its archive's extensions: "L2EU-P447-D20240327-x"
 // for "L2EU-P447-D20240327-x.7z", ".tar.gz", ".part1.rar" or ".7z.001", so that the claim a

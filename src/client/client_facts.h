@@ -12,11 +12,13 @@
 
 namespace l2bi {
 
-// Where a client's libraries were found, as the user gave or the search found them.
+// Where a client's libraries were found, as the user gave or the search found them. Inside an
+// archive, each is the archive's path and the path inside it: "c.7z: L2EU-x/system".
 struct ClientFiles {
   std::string folder;
   std::string engine;
   std::optional<std::string> core;
+  std::optional<std::string> archive;  // the archive's path; none on disk
 };
 
 // What a library file says of itself beyond the build facts: a second path and a second

@@ -128,6 +128,7 @@ std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts,
       Json{{"engine", LibraryObject(&facts.engine.library, withHashes)},
            {"core", LibraryObject(facts.core ? &facts.core->library : nullptr, withHashes)}};
   line["verdict"] = VerdictName(answer.verdict);
+  line["archive"] = files.archive ? Json(*files.archive) : Json(nullptr);
   return Dump(line);
 }
 

@@ -23,7 +23,9 @@ namespace l2bi {
 // "folderClaim" ({"region","protocol","date"} or null), "fileCiphers" (the number as a string
 // to its count), "libraries" ({"engine","core"}, the core null when there is none, else
 // "pdbPath", "debugTimestamp", "fileVersion", "productVersion", "productName" and, when
-// `withHashes`, "sha256") and "verdict" (VerdictName).
+// `withHashes`, "sha256"), "verdict" (VerdictName) and "archive" (the path of the archive the
+// client lies in, or null for one on disk; "folder", "engine" and "core" are then the
+// archive's path and the path inside it, "c.7z: L2EU-x/system").
 std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts,
                            const ClientAnswer& answer, bool withHashes);
 

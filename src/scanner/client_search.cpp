@@ -1,8 +1,11 @@
 #include "scanner/client_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "archive/archive_signature.h"
+#include "archive/archive_volumes.h"
 #include "client/game_libraries.h"
 #include "platform/folder_walk.h"
 #include "platform/library_file.h"
@@ -42,27 +45,72 @@ FoundClient ClientIn(const std::string& folder, const std::string& engine,
   return client;
 }
 
-// False when the file at `path` can be read and does not begin with the "MZ" of a Windows
-// library; a file that cannot be opened or read is left to the scan, which says why.
-bool MayBeALibrary(const std::string& path) {
+// What a file's first bytes say it is.
+enum class FileHead {
+  kLibrary,   // "MZ", or a file that cannot be read: the scan will say why
+  kArchive,   // the signature of an archive format the archive reader reads
+  kNeither,   // readable, and neither
+};
+
+FileHead ReadFileHead(const std::string& path) {
   LibraryFile file;
   std::string error;
-  if (!file.Open(path, &error)) return true;
-  std::uint8_t head[2] = {};
+  if (!file.Open(path, &error)) return FileHead::kLibrary;
+  std::uint8_t head[kArchiveSignatureSize] = {};
   std::uint32_t got = 0;
   while (got < sizeof head) {
-    const ByteSpan span = file.Read(got, sizeof head - got);
+    const ByteSpan span = file.Read(got, static_cast<std::uint32_t>(sizeof head) - got);
     if (span.size == 0) break;
     std::memcpy(head + got, span.data, span.size);
     got += span.size;
   }
-  if (got < sizeof head) return !file.failure().empty();  // too short to be a library
-  return head[0] == 'M' && head[1] == 'Z';
+  if (got < sizeof head && !file.failure().empty()) return FileHead::kLibrary;
+  if (got >= 2 && head[0] == 'M' && head[1] == 'Z') return FileHead::kLibrary;
+  if (ArchiveSignature(head, got)) return FileHead::kArchive;
+  return FileHead::kNeither;
+}
+
+// A volume of a set whose first volume is another file: "x.7z.002", "x.part2.rar", "x.r00".
+bool IsLaterVolume(const std::string& name) {
+  if (IsFirstVolumeName(name)) return false;
+  // A later volume is what a first one's names lead to; a name of that form alone is enough.
+  const std::string lower = [&name] {
+    std::string text = name;
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+  }();
+  const std::size_t dot = lower.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = lower.substr(dot + 1);
+  // Pieces are numbered with three digits or more ("x.7z.002"); "notes.2" is no volume.
+  const bool numbered = ext.size() >= 3 && std::all_of(ext.begin(), ext.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+  const bool oldRar = ext.size() == 3 && ext[0] >= 'r' && ext[0] <= 'z' && ext[1] >= '0' &&
+                      ext[1] <= '9' && ext[2] >= '0' && ext[2] <= '9';
+  const bool part = ext == "rar" && lower.rfind(".part") != std::string::npos;
+  return numbered || oldRar || part;
+}
+
+// The archive at `path` and the further volumes of its set that exist beside it, in order.
+FoundClient ArchiveAt(const std::string& path) {
+  FoundClient archive;
+  archive.files.folder = path;
+  archive.archiveVolumes.push_back(path);
+  std::string volume = path;
+  for (;;) {
+    const std::optional<std::string> next = NextVolumeName(volume);
+    std::string reason;
+    if (!next || WhatIsPath(*next, &reason) != PathKind::kOther) break;
+    archive.archiveVolumes.push_back(*next);
+    volume = *next;
+  }
+  return archive;
 }
 
 }  // namespace
 
-ClientFinder::ClientFinder(const std::string& argument) {
+ClientFinder::ClientFinder(const std::string& argument, bool archives) : archives_(archives) {
   std::string reason;
   // An empty argument names nothing (Windows would take it for the current folder).
   switch (argument.empty() ? PathKind::kMissing : WhatIsPath(argument, &reason)) {
@@ -97,6 +145,11 @@ bool ClientFinder::Next(std::optional<FoundClient>* client, std::string* problem
       found_.reset();
       return true;
     }
+    if (!archivesFound_.empty()) {
+      *client = std::move(archivesFound_.front());
+      archivesFound_.pop_front();
+      return true;
+    }
     if (!walk_) return false;
     std::string folder;
     FolderListing listing;
@@ -125,9 +178,24 @@ void ClientFinder::ExamineFile(const std::string& file) {
     ++clients_;
     return;
   }
-  if (!MayBeALibrary(file)) {
-    Problem(file + ": not a Windows library");
-    return;
+  switch (ReadFileHead(file)) {
+    case FileHead::kArchive:
+      if (IsLaterVolume(FileNameOf(file))) {
+        Problem(file + ": a later volume of a multi-volume archive; name its first volume");
+        return;
+      }
+      found_ = ArchiveAt(file);
+      ++clients_;
+      return;
+    case FileHead::kNeither:
+      if (IsLaterVolume(FileNameOf(file))) {
+        Problem(file + ": a later volume of a multi-volume archive; name its first volume");
+      } else {
+        Problem(file + ": not a Windows library");
+      }
+      return;
+    case FileHead::kLibrary:
+      break;
   }
   found_ = ClientIn(folder, file, ListFolder(folder.empty() ? "." : folder));
   ++clients_;
@@ -142,6 +210,19 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
   if (!listing.error.empty()) Problem(ReadProblem(folder, listing.error));
   for (const EntryProblem& entry : listing.unexamined) {
     Problem(JoinPath(folder, entry.name) + ": cannot be examined: " + entry.reason);
+  }
+  if (archives_) {
+    // Archives by their content, whatever their names; a later volume is read with its first.
+    for (const std::string& name : listing.files) {
+      if (IsLibraryName(name, kEngineFileName) || IsLibraryName(name, kCoreFileName)) continue;
+      const std::string path = JoinPath(folder, name);
+      if (IsLaterVolume(name) || ReadFileHead(path) != FileHead::kArchive) continue;
+      archivesFound_.push_back(ArchiveAt(path));
+      ++clients_;
+    }
+    // In byte order of their names, as the walk orders folders.
+    std::sort(archivesFound_.begin(), archivesFound_.end(),
+              [](const FoundClient& a, const FoundClient& b) { return a.files.folder < b.files.folder; });
   }
   LibraryNameMatch engine;
   for (const std::string& name : listing.files) engine.Offer(name, kEngineFileName);
@@ -158,8 +239,8 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
   ++clients_;
 }
 
-ClientSearch FindClients(const std::string& argument) {
-  ClientFinder finder(argument);
+ClientSearch FindClients(const std::string& argument, bool archives) {
+  ClientFinder finder(argument, archives);
   ClientSearch search;
   std::optional<FoundClient> client;
   std::string problem;

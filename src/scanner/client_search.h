@@ -15,9 +15,13 @@ namespace l2bi {
 class FolderWalk;
 struct FolderListing;
 
-// A client as the search found it, with what the search could not settle about it.
+// A client as the search found it, with what the search could not settle about it; or an
+// archive to be read for the clients inside it.
 struct FoundClient {
-  ClientFiles files;
+  ClientFiles files;  // for an archive, its path as `folder`
+  // For an archive, the files of its volumes in order (one for a single file); empty for a
+  // client on disk.
+  std::vector<std::string> archiveVolumes;
   // Sentences for the client's own problems, beside what the scan of its files finds: its
   // folder could not be listed, so a core library named in another case was not seen.
   std::vector<std::string> problems;
@@ -42,7 +46,9 @@ struct ClientSearch {
 // scan the first clients of a large archive while the search goes on.
 class ClientFinder {
  public:
-  explicit ClientFinder(const std::string& argument);
+  // `archives`: a folder search also finds the archives it meets (-z); an archive named as
+  // the argument itself is always found.
+  ClientFinder(const std::string& argument, bool archives);
   ~ClientFinder();
   ClientFinder(const ClientFinder&) = delete;
   ClientFinder& operator=(const ClientFinder&) = delete;
@@ -68,6 +74,8 @@ class ClientFinder {
   std::unique_ptr<FolderWalk> walk_;  // none when the argument is no folder, or the walk ended
   std::deque<std::string> waiting_;   // problems met and not yet returned, in order
   std::optional<FoundClient> found_;  // returned after the problems waiting before it
+  std::deque<FoundClient> archivesFound_;  // in the folder last examined, after its client
+  bool archives_ = false;
   bool exists_ = true;
   std::size_t clients_ = 0;
   std::size_t problems_ = 0;
@@ -75,13 +83,18 @@ class ClientFinder {
 };
 
 // `argument` as given on the command line (UTF-8 on Windows). A file (or a link to one)
-// named Core.dll in any case names the client whose engine lies beside it; any other file is
-// a client's engine library, whatever its name, with the core library looked for beside it,
-// unless it is readable and not a Windows library (no "MZ" at its start), which is a problem. A folder (or a link to one, when it is the argument itself) is searched: every folder
+// named Core.dll in any case names the client whose engine lies beside it; a file whose first
+// bytes are an archive's (zip, 7z, RAR, tar, cab, and tar in gzip, bzip2, xz or zstd) is that
+// archive, with the further volumes of a multi-volume set that lie beside it, and a later
+// volume named alone is a problem; any other file is a client's engine library, whatever its
+// name, with the core library looked for beside it, unless it is readable and not a Windows
+// library (no "MZ" at its start), which is a problem. With `archives`, a folder search also
+// finds every archive it meets by its content, after the client of the same folder, if any;
+// each archive counts among the clients found. A folder (or a link to one, when it is the argument itself) is searched: every folder
 // below it, itself included, that holds a non-folder entry named Engine.dll in any mix of
 // case is a client, its core library the entry named Core.dll in any case (spelt exactly so,
 // or else the first in byte order). Links to folders inside the search are not followed, so
 // the search always ends. Paths in the result begin with `argument` as given.
-ClientSearch FindClients(const std::string& argument);
+ClientSearch FindClients(const std::string& argument, bool archives);
 
 }  // namespace l2bi

@@ -1,9 +1,14 @@
 #include "scanner/scan_worker.h"
 
+#include <memory>
+
+#include "client/archive_clients.h"
 #include "client/client_scan.h"
 #include "client/file_cipher.h"
 #include "client/game_libraries.h"
 #include "platform/file_heads.h"
+#include "platform/folder_walk.h"
+#include "platform/scan_system.h"
 #include "platform/sha256.h"
 #include "report/plain_text.h"
 
@@ -62,7 +67,79 @@ void CountFileCiphers(const std::string& folder, ClientFacts& facts) {
   }
 }
 
+// The SHA-256 of bytes in memory, as Hash takes it of a file.
+void HashBytes(const std::vector<std::uint8_t>& bytes, const std::string& name, ProblemPlace place,
+               LibraryFacts& library, ClientFacts& facts) {
+  if (bytes.empty()) return;
+  Sha256 hasher;
+  hasher.Update(bytes.data(), bytes.size());
+  Sha256Digest digest{};
+  if (!hasher.Finish(&digest)) {
+    facts.AddProblem(place, name + ": its SHA-256 could not be taken: the system's hash failed");
+    return;
+  }
+  library.sha256 = HexBytes(digest.data(), digest.size());
+}
+
+// `folder` inside an archive and a name in it, as the archive writes names.
+std::string Inside(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
 }  // namespace
+
+ScanWorker::ArchiveScan ScanWorker::ScanArchive(const std::vector<std::string>& volumes) {
+  ArchiveScan result;
+  const std::string& archive = volumes.front();
+  std::vector<std::unique_ptr<LibraryFile>> files;
+  std::vector<ByteSource*> sources;
+  for (const std::string& volume : volumes) {
+    auto file = std::make_unique<LibraryFile>();
+    std::string error;
+    if (!file->Open(volume, &error)) {
+      result.problems.push_back(volume == archive ? error : "its volume " + volume + " " + error);
+      return result;
+    }
+    sources.push_back(file.get());
+    files.push_back(std::move(file));
+  }
+  ArchiveContents contents = ReadArchiveClients(sources);
+  result.problems = std::move(contents.problems);
+  // A volume that failed or changed under the reading is said once, whatever came of it.
+  for (std::size_t v = 0; v < files.size(); ++v) {
+    const std::string failure = files[v]->failure();
+    if (failure.empty()) continue;
+    result.problems.push_back(v == 0 ? failure : "its volume " + volumes[v] + " " + failure);
+  }
+
+  const std::string stem = JoinPath(FolderOfPath(AbsolutePath(archive)),
+                                    ArchiveStem(FileNameOf(archive)));
+  for (ArchivedClient& archived : contents.clients) {
+    ArchivedScan client;
+    const std::string inside = archived.folder.empty() ? "." : archived.folder;
+    client.files.folder = archive + ": " + inside;
+    client.files.engine = archive + ": " + Inside(archived.folder, archived.engine.name);
+    if (archived.core) client.files.core = archive + ": " + Inside(archived.folder, archived.core->name);
+    client.files.archive = archive;
+    client.claimPath = archived.folder.empty() ? stem : stem + "/" + archived.folder;
+
+    client.facts = ScanArchivedClient(archived);
+    // Digests only of libraries the scan could read whole.
+    if (hash_ && archived.engine.readError.empty()) {
+      HashBytes(archived.engine.bytes, archived.engine.name, ProblemPlace::kEngine,
+                client.facts.engine.library, client.facts);
+    }
+    if (hash_ && archived.core && archived.core->readError.empty() && client.facts.core) {
+      HashBytes(archived.core->bytes, archived.core->name, ProblemPlace::kCore,
+                client.facts.core->library, client.facts);
+    }
+    // The bytes go as soon as the client is scanned: only its facts stay.
+    archived.engine.bytes = {};
+    if (archived.core) archived.core->bytes = {};
+    result.clients.push_back(std::move(client));
+  }
+  return result;
+}
 
 ClientFacts ScanWorker::Scan(const ClientFiles& files) {
   const LibrarySource engine = Open(files.engine, engine_);

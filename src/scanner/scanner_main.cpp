@@ -59,6 +59,7 @@ struct Options {
   bool hash = false;
   bool sources = false;
   bool draftEntry = false;
+  bool archives = false;
   std::vector<std::string> catalogues;
   bool listReleases = false;
   std::vector<std::string> checkCatalogues;
@@ -123,6 +124,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
       ->option_text(" ");
   app.add_flag("-v,--sources", options.sources,
                "With each candidate release, the sources its entry names.")
+      ->option_text(" ");
+  app.add_flag("-z,--archives", options.archives,
+               "A folder search also reads the archives it meets (zip, 7z,\n"
+               "RAR, tar, cab); an archive named as a PATH is always read.")
       ->option_text(" ");
   app.add_flag("--draft-entry", options.draftEntry,
                "For each client no SHA-256 names, a catalogue entry with\n"
@@ -240,6 +245,25 @@ struct Client {
   ClientAnswer answer;
 };
 
+// What the search found, and what its scan made of it: one client on disk, or an archive with
+// the clients inside it and the archive's own problems.
+struct Found {
+  std::vector<Client> clients;               // one on disk; those found inside an archive
+  std::vector<std::string> archiveVolumes;   // an archive's files; empty on disk
+  std::vector<std::string> archiveProblems;  // lines for standard error, the archive's path first
+  bool named = false;                        // the archive was a PATH itself
+
+  static Found Of(FoundClient&& found, bool named) {
+    Found item;
+    item.archiveVolumes = std::move(found.archiveVolumes);
+    item.named = named;
+    if (item.archiveVolumes.empty()) {
+      item.clients.push_back({std::move(found.files), std::move(found.problems), {}, {}});
+    }
+    return item;
+  }
+};
+
 // --info-txt: the report's bytes to the file or standard output, problems on standard error.
 int WriteInfoTxt(const Client& client, const std::string& target) {
   const int exitCode = client.answer.complete ? kExitRead : kExitProblem;
@@ -333,13 +357,12 @@ int CheckCatalogues(const std::vector<std::string>& files) {
 // The library of the client that `target` is, or leads to; none when it is neither. The
 // report is renamed over its target, so a target that is a library the scan reads would be
 // lost, whatever name or link leads to it.
-std::optional<std::string> LibraryAt(const std::string& target, const ClientFiles& files) {
+std::optional<std::string> LibraryAt(const std::string& target, const std::vector<std::string>& read) {
   FileIdentity wanted;
   if (!IdentifyFile(target, &wanted)) return std::nullopt;
-  for (const std::optional<std::string>& library :
-       {std::optional<std::string>(files.engine), files.core}) {
+  for (const std::string& file : read) {
     FileIdentity identity;
-    if (library && IdentifyFile(*library, &identity) && identity == wanted) return library;
+    if (IdentifyFile(file, &identity) && identity == wanted) return file;
   }
   return std::nullopt;
 }
@@ -367,14 +390,33 @@ class ScanWorkers {
   ScanWorkers(unsigned count, bool hash) {
     for (unsigned w = 0; w < count; ++w) workers_.emplace_back(hash);
   }
-  // The client's facts and its answer.
-  void Scan(Client& client, unsigned worker, const std::vector<Release>& catalogue,
+  // The facts and answer of each client the item holds or, for an archive, finds in it.
+  void Scan(Found& item, unsigned worker, const std::vector<Release>& catalogue,
             const AnswerSetting& setting) {
-    client.facts = workers_[worker].Scan(client.files);
-    // With the absolute path, every parent's name is seen, whatever PATH was given as.
-    const ClientPlace place{client.files.folder, FileNameOf(client.files.engine),
-                            AbsolutePath(client.files.folder), std::move(client.searchProblems)};
-    client.answer = AnswerClient(client.facts, catalogue, place, setting);
+    if (item.archiveVolumes.empty()) {
+      Client& client = item.clients.front();
+      client.facts = workers_[worker].Scan(client.files);
+      // With the absolute path, every parent's name is seen, whatever PATH was given as.
+      const ClientPlace place{client.files.folder, FileNameOf(client.files.engine),
+                              AbsolutePath(client.files.folder), std::move(client.searchProblems)};
+      client.answer = AnswerClient(client.facts, catalogue, place, setting);
+      return;
+    }
+    ScanWorker::ArchiveScan archive = workers_[worker].ScanArchive(item.archiveVolumes);
+    const std::string& path = item.archiveVolumes.front();
+    for (const std::string& problem : archive.problems) {
+      item.archiveProblems.push_back(path + ": " + problem);
+    }
+    if (archive.clients.empty() && archive.problems.empty() && item.named) {
+      item.archiveProblems.push_back(path + ": no client in it (no Engine.dll)");
+    }
+    for (ScanWorker::ArchivedScan& scanned : archive.clients) {
+      Client client{std::move(scanned.files), {}, std::move(scanned.facts), {}};
+      const ClientPlace place{client.files.folder, FileNameOf(client.files.engine),
+                              scanned.claimPath, {}};
+      client.answer = AnswerClient(client.facts, catalogue, place, setting);
+      item.clients.push_back(std::move(client));
+    }
   }
 
  private:
@@ -406,16 +448,33 @@ std::string DraftText(const Client& client) {
 // --info-txt: every PATH searched first, since the report is for exactly one client.
 int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue,
                const AnswerSetting& setting, int exitCode) {
+  ScanWorkers workers(1, options.hash);
+  // The clients found, each with the files the scan reads; an archive is read at once, so
+  // that the clients inside it are known.
   std::vector<Client> clients;
+  std::vector<std::vector<std::string>> read;
   for (const std::string& path : options.paths) {
-    ClientSearch search = FindClients(path);
+    ClientSearch search = FindClients(path, options.archives);
     for (const std::string& problem : search.problems) Error(problem);
     std::string noClient;
     exitCode = SearchEnded(path, search.exists, search.problems.size(), search.clients.size(),
                            search.noClientReason, exitCode, &noClient);
     if (!noClient.empty()) Error(noClient);
     for (FoundClient& found : search.clients) {
-      clients.push_back({std::move(found.files), std::move(found.problems), {}, {}});
+      const bool archive = !found.archiveVolumes.empty();
+      const bool named = found.files.folder == path;
+      Found item = Found::Of(std::move(found), named);
+      if (archive) {
+        workers.Scan(item, 0, catalogue, setting);
+        for (const std::string& problem : item.archiveProblems) Error(problem);
+        if (!item.archiveProblems.empty()) exitCode = std::max(exitCode, kExitProblem);
+      }
+      for (Client& client : item.clients) {
+        read.push_back(archive ? item.archiveVolumes
+                               : std::vector<std::string>{client.files.engine});
+        if (!archive && client.files.core) read.back().push_back(*client.files.core);
+        clients.push_back(std::move(client));
+      }
     }
   }
   if (exitCode == kExitUsage || clients.empty()) return exitCode;
@@ -427,20 +486,25 @@ int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue,
   }
   const std::string& target = *options.infoTxt;
   if (target != "-") {
-    if (const std::optional<std::string> library = LibraryAt(target, clients[0].files)) {
-      Error(target + ": is the client's library " + *library +
-            ", which the scan reads; --info-txt never replaces it");
+    if (const std::optional<std::string> library = LibraryAt(target, read[0])) {
+      Error(target + ": is " + (clients[0].files.archive ? "the client's archive " : "the client's library ") +
+            *library + ", which the scan reads; --info-txt never replaces it");
       return kExitUsage;
     }
   }
-  ScanWorkers(1, options.hash).Scan(clients[0], 0, catalogue, setting);
+  if (!clients[0].files.archive) {
+    Found item;
+    item.clients.push_back(std::move(clients[0]));
+    workers.Scan(item, 0, catalogue, setting);
+    clients[0] = std::move(item.clients.front());
+  }
   return std::max(exitCode, WriteInfoTxt(clients[0], target));
 }
 
 // One thing the listing writes, in order: a client's result, or a line on standard error
 // that the search met (a folder it could not read, a PATH without a client).
 struct ListedItem {
-  std::optional<Client> client;
+  std::optional<Found> found;
   std::string problem;
 };
 
@@ -464,7 +528,7 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
           progress.SearchEnded();
           return Produced::kEnd;
         }
-        finder = std::make_unique<ClientFinder>(options.paths[nextPath++]);
+        finder = std::make_unique<ClientFinder>(options.paths[nextPath++], options.archives);
       }
       std::optional<FoundClient> found;
       std::string problem;
@@ -473,7 +537,8 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
           item.problem = std::move(problem);
           return Produced::kReady;
         }
-        item.client = Client{std::move(found->files), std::move(found->problems), {}, {}};
+        const bool named = found->files.folder == options.paths[nextPath - 1];
+        item.found = Found::Of(std::move(*found), named);
         progress.Found();
         return Produced::kWork;
       }
@@ -489,7 +554,7 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
     }
   };
   const auto scan = [&](std::size_t i, unsigned worker) {
-    workers.Scan(*slots[i % kAhead].client, worker, catalogue, setting);
+    workers.Scan(*slots[i % kAhead].found, worker, catalogue, setting);
     progress.Count();
   };
   bool anyResult = false;
@@ -501,24 +566,29 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
     progress.Clear();
     ListedItem item = std::move(slots[i % kAhead]);
     slots[i % kAhead] = ListedItem();
-    if (!item.client) {
+    if (!item.found) {
       Error(item.problem);
       return true;
     }
-    const Client& client = *item.client;
-    if (!client.answer.complete) exitCode = std::max(exitCode, kExitProblem);
-    ++(!client.answer.complete ? withProblems : client.answer.settled ? named : unnamed);
     std::string text;
-    if (options.json) {
-      text = ClientJsonLine(client.files, client.facts, client.answer, options.hash) + "\n";
-    } else if (options.draftEntry) {
-      text = (anyResult ? "\n" : "") + DraftText(client);
-    } else {
-      text = (anyResult ? "\n" : "") +
-             HumanBlock(client.files.folder, client.answer, options.sources);
+    for (const Client& client : item.found->clients) {
+      if (!client.answer.complete) exitCode = std::max(exitCode, kExitProblem);
+      ++(!client.answer.complete ? withProblems : client.answer.settled ? named : unnamed);
+      if (options.json) {
+        text += ClientJsonLine(client.files, client.facts, client.answer, options.hash) + "\n";
+      } else if (options.draftEntry) {
+        text += (anyResult ? "\n" : "") + DraftText(client);
+      } else {
+        text += (anyResult ? "\n" : "") +
+                HumanBlock(client.files.folder, client.answer, options.sources);
+      }
+      anyResult = true;
     }
-    anyResult = true;
-    return WriteStandardOutput(text, &outputError);
+    if (!text.empty() && !WriteStandardOutput(text, &outputError)) return false;
+    // An archive's own problems after what it held: a damaged one ends early.
+    for (const std::string& problem : item.found->archiveProblems) Error(problem);
+    if (!item.found->archiveProblems.empty()) exitCode = std::max(exitCode, kExitProblem);
+    return true;
   };
   const bool written = RunOrdered(options.jobs, kAhead, produce, scan, emit);
   progress.Clear();

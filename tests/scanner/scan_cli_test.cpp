@@ -130,7 +130,7 @@ fs::path* ScanCliTest::root_ = nullptr;
 
 // Each line of `out` parsed; `expected` objects compared member by member, the problems
 // by the words each must contain. Every line has the nine members of the first release, the
-// four the release catalogue brought, "ruledOut" and "verdict", and nothing else.
+// four the release catalogue brought, "ruledOut", "verdict" and "archive", and nothing else.
 void ExpectJsonLines(const std::string& out, const std::vector<Json>& expected,
                      const std::vector<std::vector<std::string>>& problems) {
   const std::vector<std::string> lines = Lines(out);
@@ -138,7 +138,8 @@ void ExpectJsonLines(const std::string& out, const std::vector<Json>& expected,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const Json line = Json::parse(lines[i]);
-    ASSERT_EQ(line.size(), 15u);
+    ASSERT_EQ(line.size(), 16u);
+    EXPECT_EQ(line.at("archive"), nullptr);  // on disk
     for (const char* member : {"releases", "ruledOut", "folderClaim", "fileCiphers", "libraries",
                                "verdict"}) {
       EXPECT_TRUE(line.contains(member)) << member;

@@ -267,9 +267,10 @@ TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
     EXPECT_TRUE(json[member].is_null());
   }
   EXPECT_EQ(json["folder"], "/c/\xEF\xBF\xBD");  // U+FFFD
-  // The nine members of the first release, the four of the catalogue's, then "ruledOut" and
-  // "verdict".
-  EXPECT_EQ(json.size(), 15u);
+  // The nine members of the first release, the four of the catalogue's, then "ruledOut",
+  // "verdict" and "archive".
+  EXPECT_EQ(json.size(), 16u);
+  EXPECT_TRUE(json["archive"].is_null());
   EXPECT_EQ(json["releases"], nlohmann::json::array());
   EXPECT_EQ(json["ruledOut"], nlohmann::json::array());
   EXPECT_TRUE(json["folderClaim"].is_null());

@@ -1,0 +1,279 @@
+// The real l2buildinfo-scan reading clients inside archives made here from sample libraries:
+// the same facts as from the unpacked folder in every format, several clients in one archive,
+// archives in a folder with and without -z, multi-volume sets, and each kind of bad archive as
+// a problem of its own while every other client is reported.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "scanner/scan_run.h"
+#include "support/pe_builder.h"
+
+namespace l2bi {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const char* const kFormats[] = {"zip", "7z", "tar", "tar.gz", "tar.bz2", "tar.xz", "tar.zst",
+                                "rar4", "rar5", "cab"};
+
+class ScanArchiveTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/l2bi-archive-test-XXXXXX";
+    root_ = new fs::path(mkdtemp(pattern));
+    const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+    const Bytes core = SampleCore("D:\\work\\src\\Inc\\UnTemplate.h");
+    const auto utf16 = [](const std::string& text) {
+      std::string bytes;
+      for (const char c : text) bytes += std::string{c, '\0'};
+      return bytes;
+    };
+    WriteAll(At("clients/L2EU-P152-D20140513-a/system/Engine.dll"), engine);
+    WriteAll(At("clients/L2EU-P152-D20140513-a/system/Core.dll"), core);
+    WriteAll(At("clients/L2EU-P152-D20140513-a/system/l2.ini"), utf16("Lineage2Ver413") + "xyz");
+    WriteAll(At("clients/second/Engine.dll"), SampleEngine("label", 1500000000));
+    WriteAll(At("clients/second/Core.dll"), core);
+    WriteAll(At("engine.dll"), engine);
+    for (const char* format : kFormats) {
+      ASSERT_TRUE(Archive(format, At(std::string("arc/clients.") + format), At("clients")));
+    }
+    // XDG_CONFIG_HOME with no catalogue: the built-in one alone.
+    fs::create_directories(*root_ / "config");
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", (*root_ / "config").c_str(), 1), 0);
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*root_, ec);
+    delete root_;
+  }
+
+  static std::string At(const std::string& relative) { return (*root_ / relative).string(); }
+
+  static bool Archive(const std::string& what, const std::string& output, const std::string& from) {
+    fs::create_directories(fs::path(output).parent_path());
+    const std::string command = "python3 '" L2BI_ARCHIVE_OF "' '" + what + "' '" + output + "' '" +
+                                from + "'";
+    return std::system(command.c_str()) == 0;
+  }
+
+  static ScanRun Scan(const std::vector<std::string>& arguments) {
+    return RunScan(arguments, At("out.stdout"), At("out.stderr"));
+  }
+
+  static std::vector<Json> JsonLines(const std::string& out) {
+    std::vector<Json> lines;
+    for (const std::string& line : Lines(out)) lines.push_back(Json::parse(line));
+    return lines;
+  }
+
+  static fs::path* root_;
+};
+
+fs::path* ScanArchiveTest::root_ = nullptr;
+
+// Every member but the client's place is what the unpacked folder gives: the facts, the
+// release, the libraries' digests, the file cipher counted in the archive's system folder, the
+// folder name's claim read from the names inside.
+TEST_F(ScanArchiveTest, TheSameFactsFromEveryFormatAsFromTheFolder) {
+  const ScanRun folder = Scan({"--json", "--hash", At("clients")});
+  const std::vector<Json> expected = JsonLines(folder.out);
+  ASSERT_EQ(expected.size(), 2u) << folder.out;
+  EXPECT_EQ(expected[0].at("fileCiphers"), Json({{"413", 1}}));
+  for (const char* format : kFormats) {
+    SCOPED_TRACE(format);
+    const std::string archive = At(std::string("arc/clients.") + format);
+    const ScanRun run = Scan({"--json", "--hash", archive});
+    EXPECT_EQ(run.exitCode, folder.exitCode) << run.err;
+    EXPECT_EQ(run.err, folder.err);
+    const std::vector<Json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), expected.size()) << run.out;
+    const char* const inside[] = {"L2EU-P152-D20140513-a/system", "second"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Json line = lines[i];
+      EXPECT_EQ(line.at("archive"), archive);
+      EXPECT_EQ(line.at("folder"), archive + ": " + inside[i]);
+      EXPECT_EQ(line.at("engine"), archive + ": " + inside[i] + "/Engine.dll");
+      Json same = expected[i];
+      for (const char* place : {"folder", "engine", "core", "archive"}) {
+        line.erase(place);
+        same.erase(place);
+      }
+      EXPECT_EQ(line, same);
+    }
+  }
+}
+
+// The archive's own name makes a claim as a folder's would, its extensions aside.
+TEST_F(ScanArchiveTest, TheArchivesNameMakesItsClaim) {
+  ASSERT_TRUE(Archive("7z", At("named/L2EU-P447-D20140513-x.7z.001"), At("clients/second")));
+  const ScanRun run = Scan({"--json", At("named/L2EU-P447-D20140513-x.7z.001")});
+  const std::vector<Json> lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 1u) << run.out << run.err;
+  EXPECT_EQ(lines[0].at("folderClaim"),
+            Json::parse(R"({"region":"L2EU","protocol":447,"date":"2014-05-13"})"));
+}
+
+// A folder search reads the archives it meets only with -z, by their content whatever their
+// names, each after the client of its folder; an archive named as a PATH is always read.
+TEST_F(ScanArchiveTest, AFolderSearchReadsArchivesOnlyWithZ) {
+  fs::create_directories(At("mixed/client"));
+  fs::copy_file(At("clients/second/Engine.dll"), At("mixed/client/Engine.dll"));
+  fs::copy_file(At("arc/clients.zip"), At("mixed/b.zip"));
+  fs::copy_file(At("arc/clients.7z"), At("mixed/a-without-an-extension"));
+  WriteAll(At("mixed/notes.zip"), std::string("not an archive at all\n"));
+  const auto folders = [](const std::string& out) {
+    std::vector<std::string> found;
+    for (const Json& line : JsonLines(out)) found.push_back(line.at("folder"));
+    return found;
+  };
+  const ScanRun plain = Scan({"--json", At("mixed")});
+  EXPECT_EQ(folders(plain.out), std::vector<std::string>{At("mixed/client")});
+  const ScanRun z = Scan({"--json", "-z", At("mixed")});
+  EXPECT_EQ(z.err, "");
+  EXPECT_EQ(folders(z.out),
+            (std::vector<std::string>{
+                At("mixed/a-without-an-extension") + ": L2EU-P152-D20140513-a/system",
+                At("mixed/a-without-an-extension") + ": second",
+                At("mixed/b.zip") + ": L2EU-P152-D20140513-a/system", At("mixed/b.zip") + ": second",
+                At("mixed/client")}));
+  // The order does not depend on the jobs.
+  EXPECT_EQ(Scan({"--json", "-z", "-j", "1", At("mixed")}).out, z.out);
+  // A file named like an archive that is none is not read as one.
+  const ScanRun notes = Scan({At("mixed/notes.zip")});
+  EXPECT_EQ(notes.exitCode, 1);
+  ExpectErrorLines(notes.err, {At("mixed/notes.zip") + ": not a Windows library"});
+}
+
+TEST_F(ScanArchiveTest, AMultiVolumeSetIsReadFromItsFirstVolume) {
+  const std::string whole = ReadAll(At("arc/clients.7z"));
+  const std::size_t piece = whole.size() / 3 + 1;
+  for (int v = 0; v < 3; ++v) {
+    WriteAll(At("volumes/clients.7z.00" + std::to_string(v + 1)), whole.substr(v * piece, piece));
+  }
+  const ScanRun first = Scan({"--json", At("volumes/clients.7z.001")});
+  EXPECT_EQ(JsonLines(first.out).size(), 2u) << first.out << first.err;
+  const ScanRun later = Scan({At("volumes/clients.7z.002")});
+  EXPECT_EQ(later.exitCode, 1);
+  ExpectErrorLines(later.err, {At("volumes/clients.7z.002") +
+                               ": a later volume of a multi-volume archive; name its first volume"});
+  fs::remove(At("volumes/clients.7z.003"));
+  const ScanRun cut = Scan({At("volumes/clients.7z.001")});
+  EXPECT_EQ(cut.exitCode, 1);
+  ExpectErrorLines(cut.err, {At("volumes/clients.7z.001") + ": "});
+}
+
+// Each bad archive is a problem of its own, said in plain words, exit code 1; the clients
+// beside the fault are reported as usual, and nothing is ever written to disk.
+TEST_F(ScanArchiveTest, EachBadArchiveIsAProblemAndTheRestIsReported) {
+  for (const char* kind : {"link", "twice", "climbing", "absolute", "control", "bomb", "nested"}) {
+    ASSERT_TRUE(Archive(kind, At(std::string("bad/") + kind), At("engine.dll"))) << kind;
+  }
+  // An encrypted Engine.dll, never asked a password for.
+  ASSERT_EQ(std::system(("cd '" + At("clients") + "' && bsdtar -c -f '" + At("bad/encrypted.zip") +
+                         "' --format zip --options zip:encryption=traditional --passphrase secret "
+                         "second/Engine.dll")
+                            .c_str()),
+            0);
+  // A zip whose Engine.dll is compressed by a method this program does not read (97, WavPack).
+  std::string method = ReadAll(At("arc/clients.zip"));
+  for (const std::string header : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+    const std::size_t field = header[2] == '\x03' ? 8 : 10;
+    for (std::size_t at = method.find(header); at != std::string::npos; at = method.find(header, at + 4)) {
+      method[at + field] = 97;
+      method[at + field + 1] = 0;
+    }
+  }
+  WriteAll(At("bad/method.zip"), method);
+  const std::string zip = ReadAll(At("arc/clients.zip"));
+  WriteAll(At("bad/truncated.zip"), zip.substr(0, zip.size() / 2));
+  const std::string sevenZip = ReadAll(At("arc/clients.7z"));
+  WriteAll(At("bad/truncated.7z"), sevenZip.substr(0, sevenZip.size() - 40));
+
+  struct Row {
+    const char* name;
+    std::string archive;
+    std::vector<std::string> reported;  // the folders inside, as the JSON lines give them
+    std::string problem;                // the start of one of the first client's problems, or ""
+    std::vector<std::string> errors;    // lines on standard error
+  };
+  const std::vector<Row> rows{
+      {"a link named Engine.dll", "bad/link", {"client/system", "elsewhere"},
+       "Engine.dll is a link in the archive (to ../../elsewhere/Engine.dll), not a library", {}},
+      {"two entries of one name", "bad/twice", {"client/system"},
+       "the archive holds two entries named Engine.dll here; the first was read", {}},
+      {"a name that climbs out", "bad/climbing", {"good"}, "",
+       {"client/../../Engine.dll: a name that climbs out of the archive (..); not read"}},
+      {"an absolute name", "bad/absolute", {"good"}, "",
+       {"/client/Engine.dll: an absolute name; not read"}},
+      {"a name with a line feed", "bad/control", {"good"}, "",
+       {"cli\\x0Aent/Engine.dll: a name with control characters; not read"}},
+      {"a bomb", "bad/bomb", {"client", "good"},
+       "Engine.dll unpacks to more than 128 MiB, more than any client library: it was not read",
+       {}},
+      {"an archive inside the archive", "bad/nested", {"client"}, "",
+       {"client/inner.zip: a zip archive inside the archive; it is not opened"}},
+      {"an encrypted Engine.dll", "bad/encrypted.zip", {"second"},
+       "Engine.dll is encrypted in the archive; no password is ever asked for", {}},
+      {"a compression method not read here", "bad/method.zip",
+       {"L2EU-P152-D20140513-a/system", "second"}, "Engine.dll cannot be unpacked: ", {}},
+      {"a truncated zip", "bad/truncated.zip", {}, "", {""}},
+      {"a truncated 7z", "bad/truncated.7z", {}, "", {""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string archive = At(row.archive);
+    const ScanRun run = Scan({"--json", archive, At("clients/second")});
+    EXPECT_EQ(run.exitCode, 1);
+    std::vector<Json> lines = JsonLines(run.out);
+    ASSERT_GE(lines.size(), 1u) << run.err;
+    // The client given beside the archive is reported as usual, last.
+    EXPECT_EQ(lines.back().at("folder"), At("clients/second"));
+    lines.pop_back();
+    std::vector<std::string> reported;
+    for (const Json& line : lines) {
+      reported.push_back(line.at("folder").get<std::string>().substr(archive.size() + 2));
+    }
+    if (row.archive.find("truncated") == std::string::npos) EXPECT_EQ(reported, row.reported);
+    if (!row.problem.empty()) {
+      ASSERT_FALSE(lines.empty());
+      const Json& problems = lines.front().at("problems");
+      bool said = false;
+      for (const Json& problem : problems) said = said || problem.get<std::string>().rfind(row.problem, 0) == 0;
+      EXPECT_TRUE(said) << problems;
+    }
+    std::vector<std::string> errors;
+    for (const std::string& error : row.errors) errors.push_back(archive + ": " + error);
+    ExpectErrorLines(run.err, errors);
+  }
+}
+
+// --info-txt reads the one client of an archive, the same bytes as from its folder; the
+// archive itself is never a FILE it replaces.
+TEST_F(ScanArchiveTest, InfoTxtFromAnArchive) {
+  ASSERT_TRUE(Archive("zip", At("one/client.zip"), At("clients/L2EU-P152-D20140513-a")));
+  const ScanRun fromFolder = Scan({"--info-txt", "-", At("clients/L2EU-P152-D20140513-a")});
+  const ScanRun fromArchive = Scan({"--info-txt", "-", At("one/client.zip")});
+  EXPECT_EQ(fromArchive.exitCode, fromFolder.exitCode) << fromArchive.err;
+  EXPECT_EQ(fromArchive.out, fromFolder.out);
+  ASSERT_FALSE(fromArchive.out.empty());
+  const ScanRun two = Scan({"--info-txt", "-", At("arc/clients.zip")});
+  EXPECT_EQ(two.exitCode, 2);
+  ExpectErrorLines(two.err, {"--info-txt needs exactly one client; 2 found"});
+  const std::string before = ReadAll(At("one/client.zip"));
+  const ScanRun over = Scan({"--info-txt", At("one/client.zip"), At("one/client.zip")});
+  EXPECT_EQ(over.exitCode, 2);
+  ExpectErrorLines(over.err, {"is the client's archive"});
+  EXPECT_EQ(ReadAll(At("one/client.zip")), before);
+}
+
+}  // namespace
+}  // namespace l2bi
