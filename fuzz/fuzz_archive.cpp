@@ -8,6 +8,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/archive_signature.h"
+#include "client/archive_clients.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   l2bi::BufferSource whole(data, size);
   ReadEverything({&whole});
+
+  // The scanner's own path through an archive: its clients found and each scanned from the
+  // bytes unpacked, as one on disk is.
+  l2bi::BufferSource scanned(data, size);
+  const l2bi::ArchiveContents contents = l2bi::ReadArchiveClients({&scanned}, kLimit);
+  for (const l2bi::ArchivedClient& client : contents.clients) {
+    if (client.engine.bytes.size() > kLimit) std::abort();
+    if (!client.engine.readError.empty() && !client.engine.bytes.empty()) std::abort();
+    (void)l2bi::ScanArchivedClient(client);
+  }
 
   // The same bytes as a set of three volumes, cut at a third and two thirds.
   const std::size_t third = size / 3;

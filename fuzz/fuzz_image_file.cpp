@@ -184,8 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const l2bi::LibrarySource engineInMemory{"Engine.dll", &engineBytes, ""};
   const l2bi::LibrarySource coreInMemory{"Core.dll", &coreBytes, ""};
   const ClientFacts fromMemory = l2bi::ScanClient(engineInMemory, &coreInMemory);
-  if (fromMemory.buildPath != path) std::abort();
-  if (fromMemory.buildPath && !fromMemory.coreInspected) std::abort();
+  if (!fromMemory.core || fromMemory.core->buildPath != path) std::abort();
+  if (fromMemory.core->buildPath && !fromMemory.core->inspected) std::abort();
   l2bi::InfoTxtBytes(fromMemory);
 
   // Read a block at a time from disk, as the scanner reads, with the same names.

@@ -79,12 +79,13 @@ std::string Joined(const std::vector<std::string>& parts, std::size_t count) {
   return joined;
 }
 
-std::string StatusWords(ArchiveStatus status, const std::string& message) {
+std::string StatusWords(ArchiveStatus status, const std::string& message,
+                        std::uint64_t limit = kMaxArchiveEntrySize) {
   switch (status) {
     case ArchiveStatus::kEncrypted:
       return "is encrypted in the archive; no password is ever asked for";
     case ArchiveStatus::kTooLarge:
-      return "unpacks to more than " + std::to_string(kMaxArchiveEntrySize >> 20) +
+      return "unpacks to more than " + std::to_string(limit >> 20) +
              " MiB, more than any client library: it was not read";
     case ArchiveStatus::kUnsupported:
       return "cannot be unpacked: " + message;
@@ -95,7 +96,7 @@ std::string StatusWords(ArchiveStatus status, const std::string& message) {
 
 class Reading {
  public:
-  explicit Reading(ArchiveContents& contents) : contents_(contents) {}
+  Reading(ArchiveContents& contents, std::uint64_t limit) : contents_(contents), limit_(limit) {}
 
   void Entry(ArchiveReader& reader, const ArchiveEntry& entry) {
     if (entry.pathUnreadable) {
@@ -177,11 +178,11 @@ class Reading {
     } else if (entry.encrypted) {
       library.readError = StatusWords(ArchiveStatus::kEncrypted, std::string());
     } else {
-      const ArchiveStatus status = reader.ReadData(kMaxArchiveEntrySize, &library.bytes);
+      const ArchiveStatus status = reader.ReadData(limit_, &library.bytes);
       if (status != ArchiveStatus::kOk) {
         library.bytes.clear();
         library.bytes.shrink_to_fit();
-        library.readError = StatusWords(status, reader.message());
+        library.readError = StatusWords(status, reader.message(), limit_);
       }
     }
     slot.kept = std::move(library);
@@ -210,13 +211,14 @@ class Reading {
   }
 
   ArchiveContents& contents_;
+  std::uint64_t limit_;
   std::map<std::string, Folder> folders_;
   std::vector<std::uint8_t> head_;
 };
 
 }  // namespace
 
-ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes) {
+ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes, std::uint64_t limit) {
   ArchiveContents contents;
   ArchiveReader reader;
   const ArchiveStatus opened = reader.Open(volumes);
@@ -226,7 +228,7 @@ ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes) {
                                     : StatusWords(opened, reader.message()));
     return contents;
   }
-  Reading reading(contents);
+  Reading reading(contents, limit);
   ArchiveEntry entry;
   for (;;) {
     const ArchiveStatus next = reader.NextEntry(&entry);

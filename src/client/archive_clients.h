@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "client/client_facts.h"
 #include "memory/byte_source.h"
 
@@ -50,9 +51,12 @@ struct ArchiveContents {
 constexpr std::uint32_t kArchivedHeadSize = 262;
 
 // Reads the archive whose bytes `volumes` hold, one after another (one source for a single
-// archive, the volumes of a multi-volume set in order). Never fails: what cannot be read is
-// among the problems.
-ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes);
+// archive, the volumes of a multi-volume set in order). A library that unpacks to more than
+// `limit` bytes is refused while it unpacks (the reader's own limit unless a caller, such as a
+// fuzz target that must stay fast, asks for less). Never fails: what cannot be read is among
+// the problems.
+ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes,
+                                   std::uint64_t limit = kMaxArchiveEntrySize);
 
 // The facts of a client found in an archive, scanned from the bytes the archive gave as
 // ScanClient scans a client on disk, with the cipher counts of its folders and its own

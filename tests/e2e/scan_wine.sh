@@ -33,7 +33,9 @@ mkdir -p "$work/clients/broken"
 echo "not a library" > "$work/clients/broken/ENGINE.DLL"
 
 cd "$work"
-"$L2BI_HOST_SCAN" --json clients > linux.json 2> linux.err
+# A zip of one client, read by both builds with libarchive in the same run.
+(cd clients && bsdtar -c -f ../clients.zip --format zip worked)
+"$L2BI_HOST_SCAN" --json clients clients.zip > linux.json 2> linux.err
 linux_rc=$?
 # Under qemu's emulation any multi-threaded Win32 program can crash inside the emulator
 # ("qemu: uncaught target signal 11"), whatever it runs: there the Windows scanner scans with
@@ -42,10 +44,11 @@ jobs=()
 if wine_is_emulated; then
   jobs=(-j 1)
 fi
-wine l2buildinfo-scan.exe "${jobs[@]}" --json clients > windows.json 2> windows.err < /dev/null
+wine l2buildinfo-scan.exe "${jobs[@]}" --json clients clients.zip > windows.json 2> windows.err < /dev/null
 windows_rc=$?
 expect_eq "exit code" "$windows_rc" "$linux_rc"
-expect_eq "clients" "$(wc -l < windows.json)" 7
+expect_eq "clients" "$(wc -l < windows.json)" 8
+expect_eq "the zip's client" "$(tail -n 1 windows.json | jq -r .folder)" "clients.zip: worked/system"
 expect_eq "standard error" "$(cat windows.err)" ""
 
 # Every member equal; the paths after turning \ into /.
