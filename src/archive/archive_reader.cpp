@@ -418,7 +418,8 @@ ArchiveStatus ArchiveReader::NextEntry(ArchiveEntry* entry) {
   return ArchiveStatus::kOk;
 }
 
-ArchiveStatus ArchiveReader::ReadData(std::uint64_t limit, std::vector<std::uint8_t>* data) {
+template <typename Bytes>
+ArchiveStatus ArchiveReader::ReadData(std::uint64_t limit, Bytes* data) {
   message_.clear();
   const ArchiveStatus ready = StartData();
   if (ready != ArchiveStatus::kOk) return ready;
@@ -462,7 +463,8 @@ ArchiveStatus ArchiveReader::StartData() {
   return ArchiveStatus::kOk;
 }
 
-ArchiveStatus ArchiveReader::ReadInto(std::uint64_t most, std::vector<std::uint8_t>* out) {
+template <typename Bytes>
+ArchiveStatus ArchiveReader::ReadInto(std::uint64_t most, Bytes* out) {
   InUtf8 utf8(handle_->names);
   for (;;) {
     const void* block = nullptr;
@@ -535,5 +537,8 @@ std::vector<std::string> ArchiveReader::filterNames() const {
   }
   return names;
 }
+
+template ArchiveStatus ArchiveReader::ReadData(std::uint64_t, std::vector<std::uint8_t>*);
+template ArchiveStatus ArchiveReader::ReadData(std::uint64_t, FilledBytes*);
 
 }  // namespace l2bi

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "memory/byte_source.h"
+#include "platform/memory_hints.h"
 
 namespace l2bi {
 
@@ -90,7 +91,10 @@ class ArchiveReader {
   // (the entry's compression method), kDamaged or kSourceFailed with message(); `data` then
   // holds an unspecified part of the entry. kEnd when there is no current entry or its data
   // was read already (by this or ReadHead).
-  ArchiveStatus ReadData(std::uint64_t limit, std::vector<std::uint8_t>* data);
+  // `Bytes` is std::vector<std::uint8_t>, or FilledBytes for memory asked of the system for
+  // filling whole (large blocks in large pages).
+  template <typename Bytes>
+  ArchiveStatus ReadData(std::uint64_t limit, Bytes* data);
 
   // Reads the first `count` bytes of the current entry's data into `head` (fewer when the
   // entry is shorter), replacing what it held; the rest is skipped when the next entry is
@@ -127,7 +131,8 @@ class ArchiveReader {
   ArchiveStatus StartData();
   // The current entry's data, appended to `out` until it ends (kOk) or until `out` holds
   // `most` bytes and there are more (kTooLarge); the failure's status otherwise.
-  ArchiveStatus ReadInto(std::uint64_t most, std::vector<std::uint8_t>* out);
+  template <typename Bytes>
+  ArchiveStatus ReadInto(std::uint64_t most, Bytes* out);
 
   std::unique_ptr<Stream> stream_;
   std::unique_ptr<Handle> handle_;  // after stream_: libarchive goes first

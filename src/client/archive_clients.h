@@ -20,7 +20,7 @@ namespace l2bi {
 // A library as the archive gave it: its bytes, or why there are none.
 struct ArchivedLibrary {
   std::string name;                 // its file name as the archive stores it: "Engine.dll"
-  std::vector<std::uint8_t> bytes;  // unpacked whole
+  FilledBytes bytes;  // unpacked whole
   // Why the library could not be unpacked, as words after its name ("is encrypted in the
   // archive; no password is ever asked for"); empty when `bytes` hold it.
   std::string readError;

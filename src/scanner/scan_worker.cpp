@@ -68,7 +68,7 @@ void CountFileCiphers(const std::string& folder, ClientFacts& facts) {
 }
 
 // The SHA-256 of bytes in memory, as Hash takes it of a file.
-void HashBytes(const std::vector<std::uint8_t>& bytes, const std::string& name, ProblemPlace place,
+void HashBytes(const FilledBytes& bytes, const std::string& name, ProblemPlace place,
                LibraryFacts& library, ClientFacts& facts) {
   if (bytes.empty()) return;
   Sha256 hasher;
