@@ -1,8 +1,12 @@
 #include "web/shown_client.h"
 
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
+#include "report/build_date.h"
 #include "report/plain_text.h"
+#include "web/page_text.h"
 
 namespace l2bi {
 namespace {
@@ -14,9 +18,17 @@ std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::erro
 // A text the page shows: controls written as \xHH, long ones cut.
 Json Text(const std::string& text, std::size_t limit = kShownCharacters) {
   CutText cut = CutUtf8(ShownText(text, TextSource::kSystem), limit);
-  Json shown{{"text", std::move(cut.start)}};
-  if (cut.cut) shown["characters"] = cut.characters;
+  Json shown;
+  shown["text"] = std::move(cut.start);
+  if (cut.cut) {
+    shown["characters"] = cut.characters;
+    shown["more"] = "\xE2\x80\xA6 (" + GroupedNumber(cut.characters) + " characters in all)";
+  }
   return shown;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return GroupedNumber(count) + " " + (count == 1 ? one : many);
 }
 
 const char* StateName(FactState state) {
@@ -37,47 +49,79 @@ Json ReleaseObject(const ClientAnswer& answer) {
     Json sources = Json::array();
     for (const std::string& source : candidate.release->sources) {
       const std::string address = SourceAddress(source);
-      sources.push_back(Json{{"text", ShownText(source, TextSource::kSystem)},
-                             {"address", address.empty() ? Json(nullptr) : Json(address)}});
+      Json& shown = sources.emplace_back();
+      shown["text"] = ShownText(source, TextSource::kSystem);
+      shown["address"] = address.empty() ? Json(nullptr) : Json(address);
     }
-    candidates.push_back(Json{{"title", candidate.title},
-                              {"reason", candidate.reason},
-                              {"sources", std::move(sources)}});
+    Json& shown = candidates.emplace_back();
+    shown["title"] = candidate.title;
+    shown["reason"] = candidate.reason;
+    shown["sourcesTitle"] = Counted(sources.size(), "source", "sources");
+    shown["sources"] = std::move(sources);
   }
   Json ruledOut = Json::array();
   for (const AnsweredRelease& release : answer.ruledOut) {
-    ruledOut.push_back(Json{{"name", release.name}, {"reason", release.reason}});
+    Json& shown = ruledOut.emplace_back();
+    shown["name"] = release.name;
+    shown["reason"] = release.reason;
   }
-  return Json{{"settled", answer.settled},
-              {"verdict", VerdictName(answer.verdict)},
-              {"heading", answer.heading},
-              {"sentence", answer.sentence},
-              {"candidates", std::move(candidates)},
-              {"ruledOut", std::move(ruledOut)}};
+  Json release;
+  release["settled"] = answer.settled;
+  release["verdict"] = VerdictName(answer.verdict);
+  release["heading"] = answer.heading;
+  release["sentence"] = answer.sentence;
+  release["candidates"] = std::move(candidates);
+  release["ruledOut"] = std::move(ruledOut);
+  return release;
 }
 
 Json Facts(const ClientAnswer& answer) {
   Json facts = Json::array();
   for (const FactLine& fact : answer.facts) {
-    facts.push_back(Json{{"key", fact.key},
-                         {"label", fact.label},
-                         {"text", Text(fact.text)},
-                         {"state", StateName(fact.state)},
-                         {"cause", fact.cause ? Text(*fact.cause) : Json(nullptr)}});
+    Json& shown = facts.emplace_back();
+    shown["key"] = fact.key;
+    shown["label"] = fact.label;
+    shown["text"] = Text(fact.text);
+    shown["state"] = StateName(fact.state);
+    shown["cause"] = fact.cause ? Text(*fact.cause) : Json(nullptr);
   }
   return facts;
 }
 
+const FactLine* FindFact(const ClientAnswer& answer, const char* key) {
+  for (const FactLine& fact : answer.facts) {
+    if (std::strcmp(fact.key, key) == 0) return &fact;
+  }
+  return nullptr;
+}
+
+// The release's title when it is settled, else what the verdict is.
+const std::string& ReleaseTitle(const ClientAnswer& answer) {
+  return answer.settled ? answer.candidates.front().title : answer.heading;
+}
+
+// The client's line in the list of several.
+Json Row(const ClientFiles& files, const ClientFacts& facts, const ClientAnswer& answer) {
+  const FactLine* protocol = FindFact(answer, "protocol");
+  const FactLine* built = FindFact(answer, "built");
+  const std::size_t problems = answer.problems.size();
+  Json row;
+  row["place"] = Text(files.folder.empty() ? files.engine : files.folder);
+  row["release"] = ReleaseTitle(answer);
+  row["protocol"] = protocol ? protocol->text : std::string();
+  row["built"] = facts.engine.buildTimestamp ? FormatIsoDay(*facts.engine.buildTimestamp)
+                                             : built ? built->text : std::string();
+  row["problems"] = problems == 0 ? std::string() : Counted(problems, "problem", "problems");
+  return row;
+}
+
 // What a screen reader says when the answer arrives: the release and the protocol.
 std::string Announcement(const ClientAnswer& answer) {
-  std::string protocol = "no protocol version";
-  for (const FactLine& fact : answer.facts) {
-    if (std::string(fact.key) == "protocol" && fact.state == FactState::kRead) {
-      protocol = "protocol " + fact.text;
-    }
-  }
-  const std::string release =
-      answer.settled ? answer.candidates.front().name : answer.heading;
+  const FactLine* fact = FindFact(answer, "protocol");
+  const std::string protocol = fact != nullptr && fact->state == FactState::kRead
+                                   ? "protocol " + fact->text
+                                   : std::string("no protocol version");
+  const std::string release = answer.settled ? answer.candidates.front().name : answer.heading;
   return "Result: " + release + ", " + protocol + ".";
 }
 
@@ -117,24 +161,26 @@ std::string SourceAddress(const std::string& source) {
   } else {
     return std::string();
   }
-  std::size_t end = scheme;
-  while (end < source.size() && IsAddressCharacter(source[end])) ++end;
+  std::size_t run = scheme;
+  while (run < source.size() && IsAddressCharacter(source[run])) ++run;
+  // An address ends at a space or the end; any other character after it ('"', '<') means
+  // this is not one.
+  if (run < source.size() && source[run] != ' ') return std::string();
   // "https://host/page: what it says": the colon before the words is not the address's.
+  std::size_t end = run;
   while (end > scheme && (source[end - 1] == ':' || source[end - 1] == ',' ||
                           source[end - 1] == '.' || source[end - 1] == ';')) {
     --end;
   }
   if (end == scheme) return std::string();
-  // An address ends at a space or the end; anything else after it is not an address.
-  if (end < source.size() && source[end] != ' ' && source[end] != ':' && source[end] != ',') {
-    return std::string();
-  }
   return source.substr(0, end);
 }
 
-std::string ShownClientJson(const ClientFiles& files, const ClientAnswer& answer,
-                            bool infoTxtWritten, const std::string* jsonLine) {
-  Json shownFiles = Json::array({Text(files.engine)});
+std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
+                            const ClientAnswer& answer, bool infoTxtWritten,
+                            const std::string* jsonLine) {
+  Json shownFiles = Json::array();
+  shownFiles.push_back(Text(files.engine));
   if (files.core) shownFiles.push_back(Text(*files.core));
   Json problems = Json::array();
   for (const Problem& problem : answer.problems) problems.push_back(Text(problem.text));
@@ -143,9 +189,11 @@ std::string ShownClientJson(const ClientFiles& files, const ClientAnswer& answer
   Json shown;
   shown["folder"] = Text(files.folder);
   shown["files"] = std::move(shownFiles);
+  shown["row"] = Row(files, facts, answer);
   shown["release"] = ReleaseObject(answer);
   shown["facts"] = Facts(answer);
   shown["problems"] = std::move(problems);
+  shown["noProblems"] = answer.problems.empty() ? "None: every fact was read." : "";
   shown["nextSteps"] = std::move(steps);
   shown["announcement"] = Announcement(answer);
   shown["actionNote"] =
