@@ -1,6 +1,9 @@
 #include "web/shown_client.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,16 +18,69 @@ using Json = nlohmann::ordered_json;  // the JSON line's type: one copy of its c
 
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// A text the page shows: controls written as \xHH, long ones cut.
-Json Text(const std::string& text, std::size_t limit = kShownCharacters) {
-  CutText cut = CutUtf8(ShownText(text, TextSource::kSystem), limit);
+// A text already shown (its controls written as \xHH), cut to `limit` characters; `more`
+// characters of it were cut before.
+Json ShownCut(const std::string& shownText, std::size_t limit, std::size_t more = 0) {
+  CutText cut = CutUtf8(shownText, limit);
   Json shown;
   shown["text"] = std::move(cut.start);
-  if (cut.cut) {
-    shown["characters"] = cut.characters;
-    shown["more"] = "\xE2\x80\xA6 (" + GroupedNumber(cut.characters) + " characters in all)";
+  if (cut.cut || more > 0) {
+    const std::size_t characters = cut.characters + more;
+    shown["characters"] = characters;
+    shown["more"] = "\xE2\x80\xA6 (" + GroupedNumber(characters) + " characters in all)";
   }
   return shown;
+}
+
+// A text the page shows: controls written as \xHH, long ones cut.
+Json Text(const std::string& text, std::size_t limit = kShownCharacters) {
+  return ShownCut(ShownText(text, TextSource::kSystem), limit);
+}
+
+// How many characters `text` shows as, counted a piece at a time, never all of it written out
+// at once. A piece of UTF-8 ends before a byte that starts a character, so that a character
+// (and a C1 control written in two bytes) is shown whole.
+std::size_t ShownCharacters(std::string_view text, TextSource source) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::size_t characters = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = std::min(text.size(), at + kPiece);
+    if (source == TextSource::kSystem) {
+      while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+      }
+    }
+    characters += CutUtf8(ShownText(text.substr(at, end - at), source), 0).characters;
+    at = end;
+  }
+  return characters;
+}
+
+// Cuts `text` when it is longer than kLongTextBytes, and adds to `more` how many more
+// characters the whole showed as than what is left.
+void CutLongText(std::optional<std::string>& text, TextSource source, std::size_t& more) {
+  if (!text || text->size() <= kLongTextBytes) return;
+  std::size_t end = kLongTextBytes;
+  if (source == TextSource::kSystem) {
+    while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
+  }
+  const std::size_t whole = ShownCharacters(*text, source);
+  *text = text->substr(0, end);
+  more += whole - ShownCharacters(*text, source);
+}
+
+void CutLibraryTexts(LibraryFacts& library, std::map<std::string, std::size_t>& more,
+                     const char* pdbKey, const char* versionKey) {
+  std::size_t pdb = 0;
+  std::size_t version = 0;
+  CutLongText(library.pdbPath, TextSource::kLibrary, pdb);
+  // The version strings were UTF-16 in the file and are UTF-8 now.
+  CutLongText(library.fileVersion, TextSource::kSystem, version);
+  CutLongText(library.productVersion, TextSource::kSystem, version);
+  CutLongText(library.productName, TextSource::kSystem, version);
+  if (pdb > 0) more[pdbKey] = pdb;
+  if (version > 0) more[versionKey] = version;
 }
 
 std::string Counted(std::size_t count, const char* one, const char* many) {
@@ -75,13 +131,15 @@ Json ReleaseObject(const ClientAnswer& answer) {
   return release;
 }
 
-Json Facts(const ClientAnswer& answer) {
+Json Facts(const ClientAnswer& answer, const std::map<std::string, std::size_t>& moreCharacters) {
   Json facts = Json::array();
   for (const FactLine& fact : answer.facts) {
     Json& shown = facts.emplace_back();
     shown["key"] = fact.key;
     shown["label"] = fact.label;
-    shown["text"] = Text(fact.text);
+    const auto more = moreCharacters.find(fact.key);
+    shown["text"] = ShownCut(fact.text, kShownCharacters,
+                             more == moreCharacters.end() ? 0 : more->second);
     shown["state"] = StateName(fact.state);
     shown["cause"] = fact.cause ? Text(*fact.cause) : Json(nullptr);
   }
@@ -176,9 +234,25 @@ std::string SourceAddress(const std::string& source) {
   return source.substr(0, end);
 }
 
+ShownFacts CutLongTexts(const ClientFacts& facts) {
+  ShownFacts shown{facts, {}};
+  std::size_t protocolText = 0;
+  CutLongText(shown.facts.engine.protocolText, TextSource::kLibrary, protocolText);
+  if (protocolText > 0) shown.moreCharacters["protocolText"] = protocolText;
+  CutLibraryTexts(shown.facts.engine.library, shown.moreCharacters, "enginePdb", "engineVersion");
+  if (shown.facts.core) {
+    std::size_t buildPath = 0;
+    CutLongText(shown.facts.core->buildPath, TextSource::kLibrary, buildPath);
+    if (buildPath > 0) shown.moreCharacters["buildPath"] = buildPath;
+    CutLibraryTexts(shown.facts.core->library, shown.moreCharacters, "corePdb", "coreVersion");
+  }
+  return shown;
+}
+
 std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
                             const ClientAnswer& answer, bool infoTxtWritten,
-                            const std::string* jsonLine) {
+                            const std::string* jsonLine,
+                            const std::map<std::string, std::size_t>& moreCharacters) {
   Json shownFiles = Json::array();
   shownFiles.push_back(Text(files.engine));
   if (files.core) shownFiles.push_back(Text(*files.core));
@@ -191,7 +265,7 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   shown["files"] = std::move(shownFiles);
   shown["row"] = Row(files, facts, answer);
   shown["release"] = ReleaseObject(answer);
-  shown["facts"] = Facts(answer);
+  shown["facts"] = Facts(answer, moreCharacters);
   shown["problems"] = std::move(problems);
   shown["noProblems"] = answer.problems.empty() ? "None: every fact was read." : "";
   shown["nextSteps"] = std::move(steps);

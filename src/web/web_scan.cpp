@@ -74,6 +74,9 @@ struct WebScanResult {
   std::uint32_t headFiles = 0;  // the files besides the libraries whose heads the page reads
   ClientFiles files;
   ClientFacts facts;
+  // The facts with their long texts cut, made once after the scan (CutLongTexts), and what
+  // the cut took.
+  ShownFacts shownFacts;
   std::vector<Release> catalogue;
   ClientAnswer answer;
 
@@ -396,6 +399,7 @@ void l2bi_scan(l2bi::WebScanResult* result) noexcept {
     result->coreRead = coreBytes && result->core.size > 0;
     if (result->engineRead) l2bi::CountLibraryHead(*engineBytes, result->facts.fileCiphers);
     if (result->coreRead) l2bi::CountLibraryHead(*coreBytes, result->facts.fileCiphers);
+    result->shownFacts = l2bi::CutLongTexts(result->facts);
   });
 }
 
@@ -427,18 +431,27 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
                        std::uint32_t headsPending) noexcept {
   if (!result->scanned) return;
   const bool complete = digestsPending == 0 && headsPending == 0;
-  const bool answered = l2bi::RunGuarded("naming the release", result->problem, [&] {
-    l2bi::AnswerSetting setting;
+  // The answer is made from the facts with their long texts cut, when one was; the steps
+  // after the scan change only the digests and the file cipher, which are brought across.
+  const bool cut = !result->shownFacts.moreCharacters.empty();
+  l2bi::ClientFacts& answered = cut ? result->shownFacts.facts : result->facts;
+  if (cut) {
+    answered.engine.library.sha256 = result->facts.engine.library.sha256;
+    if (answered.core) answered.core->library.sha256 = result->facts.core->library.sha256;
+    answered.fileCiphers = result->facts.fileCiphers;
+  }
+  const l2bi::ClientPlace place{result->files.folder, l2bi::FileNameOf(result->files.engine),
+                                result->files.folder, {}};
+  l2bi::AnswerSetting setting;
+  const bool named = l2bi::RunGuarded("naming the release", result->problem, [&] {
     setting.front = l2bi::AnswerFront::kPage;
     setting.hashesAsked = result->withHashes;
     setting.digestsPending = digestsPending != 0;
     setting.headsPending = headsPending;
     setting.headFilesGiven = result->headFiles;
-    const l2bi::ClientPlace place{result->files.folder, l2bi::FileNameOf(result->files.engine),
-                                  result->files.folder, {}};
-    result->answer = l2bi::AnswerClient(result->facts, result->catalogue, place, setting);
+    result->answer = l2bi::AnswerClient(answered, result->catalogue, place, setting);
   });
-  if (!answered) return;
+  if (!named) return;
   if (!result->infoTxtTried) {
     result->infoTxtTried = true;
     l2bi::RunGuarded("making info.txt", result->problem,
@@ -453,7 +466,18 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
                                               result->withHashes);
     });
     l2bi::RunGuarded("making the catalogue entry", result->problem, [&] {
-      result->draftEntry = l2bi::DraftEntry(result->facts, result->answer, result->files.folder);
+      // The entry holds every fact whole, as the scanner's does: from the whole facts'
+      // answer. Loose files have no folder of their own: it names the engine they were given
+      // as.
+      const std::string& folder =
+          result->files.folder.empty() ? result->files.engine : result->files.folder;
+      if (!cut) {
+        result->draftEntry = l2bi::DraftEntry(result->facts, result->answer, folder);
+      } else {
+        const l2bi::ClientAnswer whole =
+            l2bi::AnswerClient(result->facts, result->catalogue, place, setting);
+        result->draftEntry = l2bi::DraftEntry(result->facts, whole, folder);
+      }
     });
   }
   // Never what an earlier call showed: one that cannot be made is "", with the reason.
@@ -461,7 +485,8 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
   l2bi::RunGuarded("making the result to show", result->problem, [&] {
     result->shown = l2bi::ShownClientJson(result->files, result->facts, result->answer,
                                           result->infoTxt.has_value(),
-                                          result->jsonLine ? &*result->jsonLine : nullptr);
+                                          result->jsonLine ? &*result->jsonLine : nullptr,
+                                          result->shownFacts.moreCharacters);
   });
 }
 

@@ -1004,6 +1004,61 @@ TEST(ShownClientTest, LongTextsAreCutAndTheirLengthsGiven) {
   EXPECT_FALSE(shown["problems"][0].contains("characters"));
 }
 
+// The page answers from facts whose long texts are cut, and shows what it would show of the
+// whole: the same first characters, the same count of them all. Texts of every kind: library
+// bytes with controls and bytes above 7F, UTF-8 with a C1 control written in two bytes,
+// lengths on both sides of the cut.
+TEST(ShownClientTest, CuttingLongTextsChangesNothingThePageShows) {
+  const std::string cyrillic = "\xD0\x96";
+  const std::string c1 = "\xC2\x85";  // NEL, a C1 control in UTF-8
+  struct Case {
+    const char* name;
+    std::size_t length;  // about, of each text
+  };
+  const Case cases[] = {
+      {"shorter than the cut", kLongTextBytes - 100},
+      {"just longer", kLongTextBytes + 1},
+      {"many times longer", 300000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Repeated so that a cut lands in the middle of a multi-byte character somewhere.
+    const auto filled = [&](const std::string& unit) {
+      std::string text;
+      while (text.size() < c.length) text += unit;
+      return text;
+    };
+    ClientFacts facts;
+    facts.engine.protocolText = "Protocol 152 " + filled(std::string("\x01\xE9x\x85", 4));
+    facts.engine.protocolVersion = 152;
+    facts.engine.buildTimestamp = 1400000000;
+    facts.engine.library.pdbPath = filled("E:\\\x9Fpdb");
+    facts.engine.library.fileVersion = filled(cyrillic + c1 + "1");
+    facts.engine.library.productName = filled(cyrillic + "ab");
+    facts.core = CoreFacts();
+    facts.core->inspected = true;
+    facts.core->buildPath = filled(std::string("D:\\\x00\xFF", 5));
+    facts.core->library.productVersion = filled("\xE2\x82\xAC" + c1);
+
+    const ShownFacts cut = CutLongTexts(facts);
+    EXPECT_EQ(cut.moreCharacters.empty(), c.length <= kLongTextBytes);
+    for (const std::optional<std::string>* text :
+         {&cut.facts.engine.protocolText, &cut.facts.engine.library.pdbPath,
+          &cut.facts.engine.library.fileVersion, &cut.facts.core->buildPath}) {
+      EXPECT_LE((*text)->size(), std::max(kLongTextBytes, c.length + 10));
+    }
+    const std::vector<Release> catalogue = BuiltInReleases();
+    const ClientFiles files{"c", "c/Engine.dll", "c/Core.dll"};
+    const ClientPlace place{"c", "Engine.dll", "c", {}};
+    AnswerSetting setting;
+    setting.front = AnswerFront::kPage;
+    const ClientAnswer whole = AnswerClient(facts, catalogue, place, setting);
+    const ClientAnswer shown = AnswerClient(cut.facts, catalogue, place, setting);
+    EXPECT_EQ(Json::parse(ShownClientJson(files, cut.facts, shown, true, nullptr, cut.moreCharacters)),
+              Json::parse(ShownClientJson(files, facts, whole, true, nullptr, {})));
+  }
+}
+
 // ---- The user's catalogue
 
 // A release with every field set, as no single entry of the built-in catalogue has them.
