@@ -105,6 +105,12 @@ export function lay(folder, files) {
 // Room for what the scanner prints of a library's longest texts.
 const kScannerOutputLimit = 1 << 30;
 
+// What the scanner prints on standard error with `args`, run in `cwd`, and its exit code.
+export function scannerErrors(args, cwd) {
+  const run = spawnSync(scanner, args, {encoding: 'utf8', cwd});
+  return {status: run.status, stderr: run.stderr};
+}
+
 // What the scanner prints with `args` (exit code 0 or 1), as text.
 export function scannerOutput(args, options = {}) {
   const run = spawnSync(scanner, args, {encoding: 'utf8', maxBuffer: kScannerOutputLimit, ...options});
@@ -117,9 +123,10 @@ export function scannerOutput(args, options = {}) {
 // The scanner's JSON lines for the clients under `clientPath` (an engine file, with the core
 // library found beside it, or a folder), parsed, in its order. With --hash, as the page takes
 // the libraries' SHA-256 wherever the browser gives it Web Crypto; `hash` false for the lines
-// of a page that could not.
-export function scannerJsonLines(clientPath, {hash = true} = {}) {
-  return scannerOutput(['--json', ...(hash ? ['--hash'] : []), clientPath])
+// of a page that could not; with `catalogue` (a file) in force after the built-in one.
+export function scannerJsonLines(clientPath, {hash = true, catalogue = null} = {}) {
+  return scannerOutput(['--json', ...(hash ? ['--hash'] : []),
+    ...(catalogue ? ['--catalogue', catalogue] : []), clientPath])
     .split('\n').filter(Boolean).map((line) => JSON.parse(line));
 }
 
@@ -298,6 +305,27 @@ export function copiedEntry(page) {
 // The text "Copy all as JSON Lines" put on the clipboard.
 export function copiedLines(page) {
   return copied(page, '#copy-all', 'list-note', /JSON lines? copied\./);
+}
+
+// The lines of the list of clients as a person sees them.
+export async function listed(page) {
+  return page.locator('#client-rows tr').evaluateAll((rows) => rows.map((row) => {
+    const [place, release, protocol, built, problems] =
+      Array.from(row.querySelectorAll('th, td'), (cell) => cell.innerText);
+    return {place, release, protocol, built, problems};
+  }));
+}
+
+// Hands `files` (paths on this machine: files or folders) to the page as the browser's own
+// drag and drop delivers them, dropped on the drop zone.
+export async function drop(opened, files) {
+  const session = await opened.context.newCDPSession(opened.page);
+  await opened.page.locator('#drop').scrollIntoViewIfNeeded();
+  const box = await opened.page.locator('#drop').boundingBox();
+  const data = {items: [], files, dragOperationsMask: 1};
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent', {type, x: box.x + 20, y: box.y + 20, data});
+  }
 }
 
 // Requests that left the page's own origin (data: and blob: URLs stay in the tab).
