@@ -151,6 +151,40 @@
     }
   }
 
+  // The digests of the libraries, [engine, core], taken in the page's worker (digest.js),
+  // which is handed their bytes (the scan has read them): Web Crypto's copy of every byte is
+  // then made beside this thread while it shows the answer. Taken here where the page may make
+  // no worker (opened from disk). Null when the worker failed with the bytes.
+  let digester;  // the worker; undefined until first needed, null where there can be none
+  let digestsAsked = 0;
+  // Made as files are given, so that it has started by the time their digests are taken.
+  function startDigester() {
+    if (digester !== undefined || !(window.crypto && window.crypto.subtle)) return;
+    try {
+      digester = new Worker('digest.js');
+    } catch (error) {
+      digester = null;
+    }
+  }
+
+  function digests(libraries) {
+    startDigester();
+    if (digester === null) return Promise.all(libraries.map(digest));
+    const id = ++digestsAsked;
+    const buffers = libraries.map((library) => (library && library.bytes ? library.bytes.buffer : null));
+    return new Promise((resolve) => {
+      const answered = (event) => {
+        if (event.type === 'message' && event.data.id !== id) return;
+        digester.removeEventListener('message', answered);
+        digester.removeEventListener('error', answered);
+        resolve(event.type === 'message' ? event.data.digests : null);
+      };
+      digester.addEventListener('message', answered);
+      digester.addEventListener('error', answered);
+      digester.postMessage({id, buffers}, buffers.filter(Boolean));
+    });
+  }
+
   // After the browser has had the chance to paint what is shown (a hidden tab paints nothing
   // and runs no animation frames, hence the timer too).
   function painted() {
@@ -206,22 +240,24 @@
       module._l2bi_scan(result);
       module.pageFiles.length = 0;
       const pending = {digests: Boolean(window.crypto && window.crypto.subtle), heads: heads.length};
+      // The digests start now, beside the making and the showing of the answer.
+      const digesting = pending.digests ? digests(libraries) : null;
       let now = makeResults(module, result, pending);
       if (now.shown === null) return {failure: now.problem};
       update(now, pending);
       if (pending.digests || pending.heads > 0) {
         await painted();
         if (handover !== handovers) return null;
-        // The heads first, so that the browser reads them while the digests' copies keep the
-        // tab busy.
+        // The heads are read while the digests are taken.
         const packed = pending.heads > 0 ?
           readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
         if (pending.digests) {
-          const [engineHex, coreHex] = await Promise.all(libraries.map(digest));
+          const taken = await digesting;
           if (handover !== handovers) return null;
+          const [engineHex, coreHex] = taken || [null, null];
           const engineDigest = cString(module, engineHex);
           const coreDigest = cString(module, coreHex);
-          module._l2bi_set_digests(result, 1, engineDigest, coreDigest);
+          module._l2bi_set_digests(result, taken ? 1 : 0, engineDigest, coreDigest);
           module._free(engineDigest);
           module._free(coreDigest);
           pending.digests = false;
@@ -324,6 +360,7 @@
     performance.clearMeasures('l2bi-result');
     performance.clearMeasures('l2bi-complete');
     performance.mark('l2bi-handover');
+    startDigester();
     const {module, page} = await started;
     const choice = choose(module, entries);
     if (choice === 0) {

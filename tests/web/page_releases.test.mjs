@@ -293,9 +293,14 @@ function holdHeadsAndDigests() {
   Blob.prototype.arrayBuffer = function () {
     return slices.has(this) ? held.then(() => arrayBuffer.call(this)) : arrayBuffer.call(this);
   };
+  // The digests are taken in the page's worker, or here where it can make none.
   const digest = SubtleCrypto.prototype.digest;
   SubtleCrypto.prototype.digest = function (...args) {
     return held.then(() => digest.apply(this, args));
+  };
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (...args) {
+    held.then(() => post.apply(this, args));
   };
 }
 
