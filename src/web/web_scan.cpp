@@ -70,7 +70,6 @@ struct WebScanResult {
   bool coreRead = false;
   bool withHashes = false;
   GivenLibrary engine, core;
-  bool hasCore = false;
   std::uint32_t headFiles = 0;  // the files besides the libraries whose heads the page reads
   ClientFiles files;
   ClientFacts facts;
