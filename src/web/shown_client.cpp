@@ -1,9 +1,7 @@
 #include "web/shown_client.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -37,26 +35,6 @@ Json Text(const std::string& text, std::size_t limit = kShownCharacters) {
   return ShownCut(ShownText(text, TextSource::kSystem), limit);
 }
 
-// How many characters `text` shows as, counted a piece at a time, never all of it written out
-// at once. A piece of UTF-8 ends before a byte that starts a character, so that a character
-// (and a C1 control written in two bytes) is shown whole.
-std::size_t ShownCharacters(std::string_view text, TextSource source) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  std::size_t characters = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = std::min(text.size(), at + kPiece);
-    if (source == TextSource::kSystem) {
-      while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-      }
-    }
-    characters += CutUtf8(ShownText(text.substr(at, end - at), source), 0).characters;
-    at = end;
-  }
-  return characters;
-}
-
 // Cuts `text` when it is longer than kLongTextBytes, and adds to `more` how many more
 // characters the whole showed as than what is left.
 void CutLongText(std::optional<std::string>& text, TextSource source, std::size_t& more) {
@@ -65,9 +43,9 @@ void CutLongText(std::optional<std::string>& text, TextSource source, std::size_
   if (source == TextSource::kSystem) {
     while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
   }
-  const std::size_t whole = ShownCharacters(*text, source);
+  const std::size_t whole = ShownLength(*text, source);
   *text = text->substr(0, end);
-  more += whole - ShownCharacters(*text, source);
+  more += whole - ShownLength(*text, source);
 }
 
 void CutLibraryTexts(LibraryFacts& library, std::map<std::string, std::size_t>& more,

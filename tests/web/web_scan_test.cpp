@@ -1004,6 +1004,36 @@ TEST(ShownClientTest, LongTextsAreCutAndTheirLengthsGiven) {
   EXPECT_FALSE(shown["problems"][0].contains("characters"));
 }
 
+// The length the page gives for a text it shows cut is counted without the text written out:
+// it must be what writing it out would give, for every byte, in both kinds of text.
+TEST(ShownClientTest, ShownLengthIsTheLengthOfTheShownText) {
+  std::vector<std::string> texts = {"", "abc", "\xC2\x85", "\xC2", "\x85\xC2", "\xD0\x96\xE2\x82\xAC",
+                                    "\xF0\x9D\x84\x9E", "\x80\x80\x80"};
+  for (int first = 0; first < 256; ++first) {
+    texts.push_back(std::string(1, static_cast<char>(first)));
+    for (const int second : {0x00, 0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xFF}) {
+      texts.push_back(std::string{static_cast<char>(first), static_cast<char>(second)});
+    }
+  }
+  std::uint32_t state = 0x2545F491;  // xorshift: bytes of every value, in every order
+  for (int i = 0; i < 200; ++i) {
+    std::string text;
+    for (int b = 0; b < 64; ++b) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      text += static_cast<char>(state & 0xFF);
+    }
+    texts.push_back(text);
+  }
+  for (const TextSource source : {TextSource::kLibrary, TextSource::kSystem}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(::testing::PrintToString(text));
+      EXPECT_EQ(ShownLength(text, source), CutUtf8(ShownText(text, source), 0).characters);
+    }
+  }
+}
+
 // The page answers from facts whose long texts are cut, and shows what it would show of the
 // whole: the same first characters, the same count of them all. Texts of every kind: library
 // bytes with controls and bytes above 7F, UTF-8 with a C1 control written in two bytes,
