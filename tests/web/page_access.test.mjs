@@ -238,6 +238,22 @@ test('on a phone (375×667, touch): a small drop zone that says Choose…, and t
   await opened.context.close();
 });
 
+test('a browser that cannot start the module is told so, as an alert', async () => {
+  const context = await suite.browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  // The module's loader, as a browser without WebAssembly exceptions would fail it.
+  await page.route('**/l2bi.js', (route) => route.fulfill({contentType: 'text/javascript',
+    body: 'function createL2bi() { return Promise.reject(new WebAssembly.CompileError("exceptions")); }'}));
+  await page.goto(suite.site.origin + '/');
+  const alert = page.getByRole('alert');
+  await alert.waitFor();
+  assert.match(await alert.innerText(), /^This browser could not start the page's WebAssembly\./);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('no console errors on load or in use, with the content policy as strict as it was', async () => {
   const policy = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; " +
     "connect-src 'none'; form-action 'none'; base-uri 'none'";

@@ -147,6 +147,34 @@ test('a file larger than any client library is refused unread; the core is still
   await opened.context.close();
 });
 
+// A library the browser could not read (a file removed or changed after it was picked): the
+// browser's own words, in the page's sentence, as the problem that stopped its facts.
+function coreUnreadable() {
+  const arrayBuffer = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function () {
+    if (this instanceof File && this.name === 'Core.dll') {
+      return Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
+    }
+    return arrayBuffer.call(this);
+  };
+}
+
+test('a library the browser cannot read: the reason in its place, the rest still read', async () => {
+  const dir = lay('inputs/unreadable', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path'});
+  const opened = await openPage(suite.browser, 'about:blank');
+  await opened.context.addInitScript(coreUnreadable);
+  await opened.page.goto(suite.site.origin + '/');
+  await opened.page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
+  const seen = await shown(opened.page);
+  const problem = 'Core.dll could not be read: NotReadableError: The file could not be read.';
+  assert.deepEqual(seen.problems, [problem]);
+  assert.equal(seen.causes.buildPath, problem);
+  assert.equal(seen.facts.protocol, '152');
+  assert.equal(seen.downloadEnabled, true, 'the exe writes its report without the core\'s path');
+  checkedRequests(opened);
+  await opened.context.close();
+});
+
 // A message before any scan: nothing to scan.
 test('a message and no result: the core alone', async () => {
   const dir = lay('inputs/the_core_alone', {'Core.dll': 'core_path', 'readme.txt': Buffer.from('hi\n')});
