@@ -1,29 +1,46 @@
-// The page's script: it hands the paths of what was dropped or picked to the WebAssembly
-// code, which chooses the client's two libraries and the files whose first bytes tell their
-// cipher; moves the libraries' bytes into the scan, their SHA-256 digests (the browser's Web
-// Crypto takes them) and those first bytes after them; and shows what the scan returns.
-// Every fact, the release from the built-in catalogue, every problem, every byte of info.txt
-// and of the JSON line comes from the C++ code, which also cuts long texts for showing.
+// The page's script. It hands the paths of what was given to the WebAssembly code, which
+// finds the clients in them, the files whose first bytes tell each client's cipher and any
+// catalogue file of the user's own; reads those files' bytes for it, one client at a time;
+// and shows what it returns. Every sentence on the page but the fixed labels of index.html
+// comes from the C++ code, as does every byte of info.txt, of the JSON line and of the
+// catalogue entry; this script only moves bytes and places texts.
 'use strict';
 
 (() => {
   const byId = (id) => document.getElementById(id);
-  const dropZone = byId('drop');
-  const statusLine = byId('status');
-  let current = null;  // the scan shown: {json, infoTxt}, each bytes or null
-  let handovers = 0;   // the latest handover wins when files arrive while one is read
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  let handovers = 0;    // the latest hand-over wins when files arrive while one is read
+  let shownList = null; // the clients shown: {choice, kept: [...]}, each kept client
+                        // {shown, problem, json, infoTxt, entry}
+  let current = null;   // the kept client whose answer is shown
+  let lastClients = null;  // the entries of the last hand-over that held clients
 
-  const scanner = createL2bi().catch((error) => {
-    showStatus('This browser could not start the page\'s WebAssembly: ' + error, true);
+  const started = createL2bi().then((module) => {
+    module.pageFiles = [];
+    return {module, page: module._l2bi_open_page()};
+  }, (error) => {
+    byId('no-wasm').hidden = false;
     throw error;
   });
+  started.catch(() => {});  // said on the page; each use of the module handles it again
 
-  function showStatus(text, isError) {
-    statusLine.textContent = text;
-    statusLine.classList.toggle('error', Boolean(isError));
+  const text = (module, pointer) => module.UTF8ToString(pointer);
+
+  function showStatus(sentence, isError) {
+    const status = byId('status');
+    status.textContent = sentence;
+    status.classList.toggle('error', Boolean(isError));
   }
 
-  // Dropped or picked entries: {path, file()} where file() resolves to the File.
+  function showError(sentence) {
+    byId('result').hidden = true;
+    byId('clients').hidden = true;
+    current = null;
+    showStatus(sentence, true);
+  }
+
+  // Given or dropped entries: {path, file()} where file() resolves to the File.
   function entriesFromFileList(list) {
     return Array.from(list, (file) => ({
       path: file.webkitRelativePath || file.name,
@@ -31,13 +48,9 @@
     }));
   }
 
-  // A dropped folder is walked for names only; a File is asked for just the two it needs.
+  // A dropped folder is walked for names only; a File is asked for only when it is read.
   async function entriesFromDrop(items) {
-    const roots = [];
-    for (const item of items) {
-      const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
-      if (entry) roots.push(entry);
-    }
+    const roots = items.map((item) => item.webkitGetAsEntry()).filter(Boolean);
     const found = [];
     const walk = async (entry) => {
       if (entry.isFile) {
@@ -58,47 +71,10 @@
     return found;
   }
 
-  // What the page says when the module's memory cannot hold even an answer; every other
-  // problem is the C++ code's own sentence.
-  const noMemory = 'This tab ran out of memory: a web page has far less memory than a program ' +
-    'has. l2buildinfo-scan reads the same files without that limit.';
-  const encoder = new TextEncoder();
-
-  // The client among the entries, as the C++ code chooses it by the scanner's rules:
-  // {choice, engine, core, heads} with the chosen entries (core null when there is none) and
-  // the entries whose first bytes tell the file cipher, or {error}. The choice goes back to
-  // the module with l2bi_free_choice once scanned.
-  function chooseClient(module, entries) {
-    const paths = entries.map((entry) => encoder.encode(entry.path));
-    const size = paths.reduce((sum, path) => sum + path.length + 1, 0);
-    const pointer = module._malloc(Math.max(size, 1));
-    if (pointer === 0) return {error: noMemory};
-    let at = pointer;
-    for (const path of paths) {
-      module.HEAPU8.set(path, at);
-      module.HEAPU8[at + path.length] = 0;
-      at += path.length + 1;
-    }
-    const choice = module._l2bi_choose_client(pointer, size);
-    module._free(pointer);
-    if (choice === 0) return {error: noMemory};
-    const error = module.UTF8ToString(module._l2bi_choice_error(choice));
-    if (error !== '') {
-      module._l2bi_free_choice(choice);
-      return {error};
-    }
-    const core = module._l2bi_choice_core(choice);
-    const heads = [];
-    const headCount = module._l2bi_choice_head_count(choice);
-    for (let i = 0; i < headCount; ++i) heads.push(entries[module._l2bi_choice_head(choice, i)]);
-    return {choice, engine: entries[module._l2bi_choice_engine(choice)],
-      core: core < 0 ? null : entries[core], heads};
-  }
-
-  // `text` as zero-terminated UTF-8 in the module's memory, or 0 for no text.
-  function cString(module, text) {
-    if (!text) return 0;
-    const bytes = encoder.encode(text);
+  // `sentence` as zero-terminated UTF-8 in the module's memory, or 0 for none.
+  function cString(module, sentence) {
+    if (!sentence) return 0;
+    const bytes = encoder.encode(sentence);
     const pointer = module._malloc(bytes.length + 1);
     if (pointer === 0) return 0;
     module.HEAPU8.set(bytes, pointer);
@@ -106,53 +82,38 @@
     return pointer;
   }
 
-  // The entry's whole file: {bytes, readError}, bytes null when it was not read.
-  async function readLibrary(entry, limit) {
-    let file;
-    try {
-      file = await entry.file();
-    } catch (error) {
-      return {bytes: null, readError: 'could not be read: ' + error.message};
-    }
-    if (file.size > limit) {
-      return {bytes: null, readError: 'is ' + file.size.toLocaleString('en') +
-        ' bytes, more than the ' + (limit / 1048576) + ' MiB any client library takes, ' +
-        'so it was not read'};
-    }
-    try {
-      return {bytes: new Uint8Array(await file.arrayBuffer()), readError: ''};
-    } catch (error) {
-      return {bytes: null, readError: 'could not be read: ' + error.message};
-    }
+  // A copy of `size` bytes of the module's memory at `pointer`; null for a null pointer.
+  function bytesAt(module, pointer, size) {
+    return pointer === 0 ? null : module.HEAPU8.slice(pointer, pointer + size);
   }
 
-  // The library's bytes copied into the module's memory: {pointer, size, readError}. The
-  // scan frees the copy itself; the bytes stay for the digest.
-  function intoModule(module, library) {
-    if (!library.bytes) return {pointer: 0, size: 0, readError: library.readError};
-    const pointer = module._malloc(Math.max(library.bytes.length, 1));
-    if (pointer === 0) {
-      return {pointer: 0, size: 0, readError: 'does not fit in this tab\'s memory'};
+  // The entries' paths to the module, which looks through them; 0 when it has no memory.
+  function choose(module, entries) {
+    const paths = entries.map((entry) => encoder.encode(entry.path));
+    const size = paths.reduce((sum, path) => sum + path.length + 1, 0);
+    const pointer = module._malloc(Math.max(size, 1));
+    if (pointer === 0) return 0;
+    let at = pointer;
+    for (const path of paths) {
+      module.HEAPU8.set(path, at);
+      module.HEAPU8[at + path.length] = 0;
+      at += path.length + 1;
     }
-    module.HEAPU8.set(library.bytes, pointer);
-    return {pointer, size: library.bytes.length, readError: ''};
+    const choice = module._l2bi_choose(pointer, size);
+    module._free(pointer);
+    return choice;
   }
 
-  // The SHA-256 of each library read, as 64 hex digits (null for one not read), from the
-  // browser's own Web Crypto. A page served over plain http from another machine has none.
-  async function digests(engine, core) {
-    const subtle = window.crypto.subtle;
-    const hex = async (library) => {
-      if (!library || !library.bytes) return null;
-      try {
-        const digest = new Uint8Array(await subtle.digest('SHA-256', library.bytes));
-        return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
-      } catch (error) {
-        return null;
-      }
-    };
-    const [engineHex, coreHex] = await Promise.all([hex(engine), hex(core)]);
-    return {engine: engineHex, core: coreHex};
+  // The whole file of an entry: {bytes, state, size, reason} as l2bi_give_library takes them
+  // (state 0 read, 1 larger than `limit` and not read, 2 the browser could not read it).
+  async function readFile(entry, limit) {
+    try {
+      const file = await entry.file();
+      if (file.size > limit) return {bytes: null, state: 1, size: file.size, reason: ''};
+      return {bytes: new Uint8Array(await file.arrayBuffer()), state: 0, size: file.size, reason: ''};
+    } catch (error) {
+      return {bytes: null, state: 2, size: 0, reason: String(error)};
+    }
   }
 
   // The first `size` bytes of each entry, each after a byte that gives its length, as
@@ -177,30 +138,51 @@
     return packed;
   }
 
-  // A copy of `size` bytes of the module's memory at `pointer`; null for a null pointer.
-  function bytesAt(module, pointer, size) {
-    return pointer === 0 ? null : module.HEAPU8.slice(pointer, pointer + size);
+  // The SHA-256 of a library read, as 64 hex digits, from the browser's own Web Crypto; null
+  // for one not read or not hashed. A page served over plain http from another machine has no
+  // Web Crypto at all.
+  async function digest(library) {
+    if (!library || !library.bytes) return null;
+    try {
+      const bytes = new Uint8Array(await window.crypto.subtle.digest('SHA-256', library.bytes));
+      return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
+    } catch (error) {
+      return null;
+    }
   }
 
-  function showError(text) {
-    byId('result').hidden = true;
-    current = null;
-    showStatus(text, true);
+  // The digests of the libraries, [engine, core], taken in the page's worker (digest.js),
+  // which is handed their bytes (the scan has read them): Web Crypto's copy of every byte is
+  // then made beside this thread while it shows the answer. Taken here where the page may make
+  // no worker (opened from disk). Null when the worker failed with the bytes.
+  let digester;  // the worker; undefined until first needed, null where there can be none
+  let digestsAsked = 0;
+  // Made as files are given, so that it has started by the time their digests are taken.
+  function startDigester() {
+    if (digester !== undefined || !(window.crypto && window.crypto.subtle)) return;
+    try {
+      digester = new Worker('digest.js');
+    } catch (error) {
+      digester = null;
+    }
   }
 
-  // The results made from what the steps have added so far (`complete`: all of it, and the
-  // JSON line is made too): {shown, problem, json, infoTxt}, shown null when not even that
-  // could be made.
-  function makeResults(module, result, complete) {
-    module._l2bi_make_results(result, complete ? 1 : 0);
-    const shown = module.UTF8ToString(module._l2bi_result_shown(result));
-    return {
-      shown: shown === '' ? null : JSON.parse(shown),
-      problem: module.UTF8ToString(module._l2bi_result_problem(result)),
-      json: bytesAt(module, module._l2bi_result_json(result), module._l2bi_result_json_size(result)),
-      infoTxt: bytesAt(module, module._l2bi_result_info_txt(result),
-        module._l2bi_result_info_txt_size(result)),
-    };
+  function digests(libraries) {
+    startDigester();
+    if (digester === null) return Promise.all(libraries.map(digest));
+    const id = ++digestsAsked;
+    const buffers = libraries.map((library) => (library && library.bytes ? library.bytes.buffer : null));
+    return new Promise((resolve) => {
+      const answered = (event) => {
+        if (event.type === 'message' && event.data.id !== id) return;
+        digester.removeEventListener('message', answered);
+        digester.removeEventListener('error', answered);
+        resolve(event.type === 'message' ? event.data.digests : null);
+      };
+      digester.addEventListener('message', answered);
+      digester.addEventListener('error', answered);
+      digester.postMessage({id, buffers}, buffers.filter(Boolean));
+    });
   }
 
   // After the browser has had the chance to paint what is shown (a hidden tab paints nothing
@@ -212,291 +194,395 @@
     });
   }
 
-  // Reads the chosen client and shows it: the release and the facts of its libraries as soon
-  // as they are scanned; then their SHA-256 digests and the file cipher of the system folder,
+  // The results made from what the steps have added so far: {shown, problem, json,
+  // infoTxt, entry}, shown null when not even that could be made.
+  function makeResults(module, result, pending) {
+    module._l2bi_make_results(result, pending.digests ? 1 : 0, pending.heads);
+    const shown = text(module, module._l2bi_result_shown(result));
+    return {
+      shown: shown === '' ? null : JSON.parse(shown),
+      problem: text(module, module._l2bi_result_problem(result)),
+      json: bytesAt(module, module._l2bi_result_json(result), module._l2bi_result_json_size(result)),
+      infoTxt: bytesAt(module, module._l2bi_result_info_txt(result),
+        module._l2bi_result_info_txt_size(result)),
+      entry: bytesAt(module, module._l2bi_result_draft_entry(result),
+        module._l2bi_result_draft_entry_size(result)),
+    };
+  }
+
+  // Reads client `client` of `choice` and returns what the page keeps of it, or a sentence
+  // ({failure}) when not even its answer could be made. `update(now, pending)` is called with
+  // the results each time they are made: the release and the facts as soon as the libraries
+  // are scanned; then with their SHA-256 digests and the file cipher of the client's folder,
   // which take the tab about as long again (the digests copy every byte once more, and each
-  // file's head is a read of its own for the browser).
+  // file's head is a read of its own for the browser). Null when a later hand-over took over.
+  async function readClient(module, page, choice, client, entries, handover, update) {
+    const core = module._l2bi_choice_core(choice, client);
+    const heads = [];
+    for (let i = 0; i < module._l2bi_choice_head_count(choice, client); ++i) {
+      heads.push(entries[module._l2bi_choice_head(choice, client, i)]);
+    }
+    const limit = module._l2bi_max_library_file_size();
+    const libraries = await Promise.all([
+      readFile(entries[module._l2bi_choice_engine(choice, client)], limit),
+      core < 0 ? null : readFile(entries[core], limit)]);
+    if (handover !== handovers) return null;
+    const result = module._l2bi_new_scan(page, choice, client);
+    if (result === 0) return {failure: text(module, module._l2bi_no_memory())};
+    try {
+      libraries.forEach((library, which) => {
+        if (!library) return;
+        const reason = cString(module, library.reason);
+        module.pageFiles[which] = library.bytes;
+        module._l2bi_give_library(result, which, library.state, which, library.size, reason);
+        module._free(reason);
+      });
+      module._l2bi_scan(result);
+      module.pageFiles.length = 0;
+      const pending = {digests: Boolean(window.crypto && window.crypto.subtle), heads: heads.length};
+      // The digests start now, beside the making and the showing of the answer.
+      const digesting = pending.digests ? digests(libraries) : null;
+      let now = makeResults(module, result, pending);
+      if (now.shown === null) return {failure: now.problem};
+      update(now, pending);
+      if (pending.digests || pending.heads > 0) {
+        await painted();
+        if (handover !== handovers) return null;
+        // The heads are read while the digests are taken.
+        const packed = pending.heads > 0 ?
+          readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
+        if (pending.digests) {
+          const taken = await digesting;
+          if (handover !== handovers) return null;
+          const [engineHex, coreHex] = taken || [null, null];
+          const engineDigest = cString(module, engineHex);
+          const coreDigest = cString(module, coreHex);
+          module._l2bi_set_digests(result, taken ? 1 : 0, engineDigest, coreDigest);
+          module._free(engineDigest);
+          module._free(coreDigest);
+          pending.digests = false;
+          if (pending.heads > 0) update(makeResults(module, result, pending), pending);
+        }
+        const headBytes = await packed;
+        if (handover !== handovers) return null;
+        if (headBytes) {
+          const pointer = module._malloc(Math.max(headBytes.length, 1));
+          if (pointer === 0) return {failure: text(module, module._l2bi_no_memory())};
+          module.HEAPU8.set(headBytes, pointer);
+          module._l2bi_count_file_heads(result, pointer, headBytes.length);
+          module._free(pointer);
+          pending.heads = 0;
+        }
+        now = makeResults(module, result, pending);
+        if (now.shown === null) return {failure: now.problem};
+        update(now, pending);
+      }
+      return now;
+    } finally {
+      module.pageFiles.length = 0;
+      module._l2bi_free_result(result);
+    }
+  }
+
+  // The catalogue files given, read by the catalogue module (loaded only now) and put in force
+  // for the tab by the main module. False, with the reason shown, when one of them is refused.
+  let catalogueModule = null;
+  function loadCatalogueModule() {
+    catalogueModule = catalogueModule || new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'l2bi_catalogue.js';
+      script.onload = () => createL2biCatalogue().then(resolve, reject);
+      script.onerror = () => {
+        catalogueModule = null;
+        reject(new Error(script.src));
+      };
+      document.head.append(script);
+    });
+    return catalogueModule;
+  }
+
+  async function putCatalogueInForce(module, page, files) {
+    const limit = module._l2bi_max_catalogue_file_size();
+    const read = await Promise.all(files.map((entry) => readFile(entry, limit)));
+    const reader = read.some((file) => file.bytes) ? await loadCatalogueModule() : null;
+    module._l2bi_begin_catalogue(page);
+    for (const [i, file] of read.entries()) {
+      const name = cString(module, files[i].path);
+      if (!file.bytes) {
+        const reason = cString(module, file.reason);
+        module._l2bi_refuse_catalogue(page, name, file.size, reason);
+        module._free(reason);
+      } else {
+        const bytes = reader._malloc(Math.max(file.bytes.length, 1));
+        const readerName = cString(reader, files[i].path);
+        reader.HEAPU8.set(file.bytes, bytes);
+        const reading = reader._l2bi_read_catalogue(bytes, file.bytes.length, readerName);
+        reader._free(bytes);
+        reader._free(readerName);
+        const error = reading === 0 ? text(module, module._l2bi_no_memory()) :
+          text(reader, reader._l2bi_catalogue_error(reading));
+        if (error !== '') {
+          if (reading !== 0) reader._l2bi_free_catalogue_reading(reading);
+          module._free(name);
+          module._l2bi_begin_catalogue(page);  // what was added so far is let go, unused
+          showError(error);
+          return false;
+        }
+        const size = reader._l2bi_catalogue_records_size(reading);
+        const records = module._malloc(Math.max(size, 1));
+        if (records !== 0) {
+          module.HEAPU8.set(reader.HEAPU8.subarray(reader._l2bi_catalogue_records(reading),
+            reader._l2bi_catalogue_records(reading) + size), records);
+        }
+        reader._l2bi_free_catalogue_reading(reading);
+        module._l2bi_add_catalogue(page, name, records, records === 0 ? 0 : size);
+        module._free(records);
+      }
+      module._free(name);
+    }
+    const inForce = module._l2bi_end_catalogue(page) === 1;
+    const sentence = text(module, module._l2bi_catalogue_text(page));
+    if (!inForce) {
+      showError(sentence);
+      return false;
+    }
+    byId('catalogue').textContent = sentence;
+    byId('catalogue').hidden = false;
+    showStatus(sentence);
+    return true;
+  }
+
+  // Reads what was given and shows it: one client's answer, or a list of several, each read
+  // in turn; a catalogue file first put in force.
   async function handOver(entries) {
     const handover = ++handovers;
     performance.clearMarks('l2bi-handover');
     performance.clearMeasures('l2bi-result');
     performance.clearMeasures('l2bi-complete');
     performance.mark('l2bi-handover');
-    const module = await scanner;
-    const client = chooseClient(module, entries);
-    if (client.error) {
-      if (handover === handovers) showError(client.error);
+    startDigester();
+    const {module, page} = await started;
+    const choice = choose(module, entries);
+    if (choice === 0) {
+      showError(text(module, module._l2bi_no_memory()));
       return;
     }
-    let result = 0;
+    let keepChoice = false;
     try {
-      showStatus('Reading ' + client.engine.path + (client.core ? ' and ' + client.core.path : '') + '…');
-      const limit = module._l2bi_max_library_file_size();
-      const [engineFile, coreFile] = await Promise.all([readLibrary(client.engine, limit),
-        client.core ? readLibrary(client.core, limit) : null]);
-      if (handover !== handovers) return;
-      const engine = intoModule(module, engineFile);
-      const core = coreFile ? intoModule(module, coreFile) : null;
-      const engineError = cString(module, engine.readError);
-      const coreError = cString(module, core ? core.readError : '');
-      if ((engine.readError && !engineError) || (core && core.readError && !coreError)) {
-        for (const pointer of [engine.pointer, core ? core.pointer : 0, engineError, coreError]) {
-          module._free(pointer);
-        }
-        showError(noMemory);
+      const error = text(module, module._l2bi_choice_error(choice));
+      if (error !== '') {
+        showError(error);
         return;
       }
-      // The scan frees the two buffers of bytes itself, as soon as it has read them.
-      result = module._l2bi_scan(client.choice, engine.pointer, engine.size, engineError,
-        core ? core.pointer : 0, core ? core.size : 0, coreError);
-      module._free(engineError);
-      module._free(coreError);
-      if (result === 0) {
-        showError(noMemory);
+      const catalogues = [];
+      for (let i = 0; i < module._l2bi_choice_catalogue_count(choice); ++i) {
+        catalogues.push(entries[module._l2bi_choice_catalogue(choice, i)]);
+      }
+      if (catalogues.length > 0) {
+        if (!await putCatalogueInForce(module, page, catalogues) || handover !== handovers) return;
+      }
+      const count = module._l2bi_choice_client_count(choice);
+      if (count === 0) {
+        // A catalogue on its own: the clients last given are read again against it.
+        if (lastClients) handOver(lastClients).catch(fail);
         return;
       }
-      const pending = {digests: Boolean(window.crypto && window.crypto.subtle), heads: client.heads.length};
-      const isComplete = () => !pending.digests && pending.heads === 0;
-      let now = makeResults(module, result, isComplete());
-      if (now.shown === null) {
-        showError(now.problem);
-        return;
-      }
-      show(now, pending);
-      performance.measure('l2bi-result', 'l2bi-handover');
-      if (!isComplete()) {
-        await painted();
-        if (handover !== handovers) return;
-        // The heads first, so that the browser reads them while the digests' copies keep the
-        // tab busy.
-        const heads = pending.heads > 0 ?
-          readHeads(client.heads, module._l2bi_file_head_size()) : Promise.resolve(null);
-        if (pending.digests) {
-          const hashed = await digests(engineFile, coreFile);
-          engineFile.bytes = null;
-          if (coreFile) coreFile.bytes = null;
-          if (handover !== handovers) return;
-          const engineHex = cString(module, hashed.engine);
-          const coreHex = cString(module, hashed.core);
-          module._l2bi_set_digests(result, 1, engineHex, coreHex);
-          module._free(engineHex);
-          module._free(coreHex);
-          pending.digests = false;
-          if (!isComplete()) show(makeResults(module, result, false), pending);
-        }
-        const packed = await heads;
-        if (handover !== handovers) return;
-        if (packed) {
-          const pointer = module._malloc(Math.max(packed.length, 1));
-          if (pointer === 0) {
-            showError(noMemory);
-            return;
-          }
-          module.HEAPU8.set(packed, pointer);
-          module._l2bi_count_file_heads(result, pointer, packed.length);
-          module._free(pointer);
-          pending.heads = 0;
-        }
-        now = makeResults(module, result, true);
-        if (now.shown === null) {
-          showError(now.problem);
-          return;
-        }
-        show(now, pending);
-      }
-      performance.measure('l2bi-complete', 'l2bi-handover');
+      lastClients = entries.filter((entry) => !catalogues.includes(entry));
+      keepChoice = await readClients(module, page, choice, count, entries, handover);
     } finally {
-      if (result !== 0) module._l2bi_free_result(result);
-      module._l2bi_free_choice(client.choice);
+      if (!keepChoice) module._l2bi_free_choice(choice);
     }
   }
 
-  // A text of the shown facts: the C++ code cuts long ones to their first few hundred
-  // characters and gives their full length, which the page adds after them.
-  function cutNote(characters) {
-    const note = document.createElement('span');
-    note.className = 'cut';
-    note.textContent = ' (' + characters.toLocaleString('en') + ' characters in all)';
-    return note;
-  }
-
-  function setText(element, text, characters, before = '', after = '') {
-    element.replaceChildren(before + text + (characters ? '…' : '') + after);
-    if (characters) element.append(cutNote(characters));
-  }
-
-  function setFact(id, text, characters, absentText, before, after) {
-    const element = byId(id);
-    if (text === null) element.textContent = absentText;
-    else setText(element, text, characters, before, after);
-    element.classList.toggle('absent', text === null);
-  }
-
-  // A row of the facts shown only when `shown` is true (the <dd> and the <dt> before it).
-  function showRow(id, shown) {
-    const value = byId(id);
-    value.hidden = !shown;
-    value.previousElementSibling.hidden = !shown;
-  }
-
-  const dot = ' · ';
-
-  // "Main · Gracia Epilogue (NA, RU)", as the scanner writes a release.
-  function releaseName(release) {
-    return release.line + dot + release.name +
-      (release.regions.length > 0 ? ' (' + release.regions.join(', ') + ')' : '');
-  }
-
-  // Where a release's facts come from, as a list a person may open.
-  function sourcesOf(release) {
-    const details = document.createElement('details');
-    details.className = 'sources';
-    const summary = document.createElement('summary');
-    summary.textContent = release.sources.length === 1 ? '1 source' :
-      release.sources.length + ' sources';
-    const list = document.createElement('ul');
-    for (const source of release.sources) {
-      const item = document.createElement('li');
-      item.textContent = source;
-      list.append(item);
+  // Reads the `count` clients of `choice` one after another; true when the list shown keeps
+  // the choice (for its sentences).
+  async function readClients(module, page, choice, count, entries, handover) {
+    const several = count > 1;
+    const list = {choice, kept: []};
+    const previous = shownList;
+    shownList = null;
+    if (previous) module._l2bi_free_choice(previous.choice);
+    current = null;
+    byId('result').hidden = true;
+    byId('clients').hidden = !several;
+    byId('client-rows').replaceChildren();
+    byId('list-note').textContent = '';
+    byId('copy-all').disabled = true;
+    byId('clients').setAttribute('aria-busy', 'true');
+    showStatus(text(module, module._l2bi_choice_reading(choice, 0)));
+    let withProblems = 0;
+    for (let client = 0; client < count; ++client) {
+      byId('clients-progress').textContent = text(module, module._l2bi_choice_reading(choice, client));
+      const first = client === 0;
+      let announced = false;
+      // The first client's answer is shown as it comes; with one client, its arrival is
+      // announced as soon as the release is there.
+      const kept = await readClient(module, page, choice, client, entries, handover, (now, pending) => {
+        if (!first) return;
+        showAnswer(now, pending);
+        if (!several && !announced) {
+          announced = true;
+          arrived(now.shown.announcement, 'release-heading');
+        }
+      });
+      if (kept === null) return false;
+      if (kept.failure !== undefined) {
+        showError(kept.failure);
+        return false;
+      }
+      if (first) performance.measure('l2bi-complete', 'l2bi-handover');
+      list.kept.push(kept);
+      if (kept.shown.problems.length > 0) ++withProblems;
+      if (several) {
+        addRow(list, client);
+        if (first) arrived(null, 'clients-title');
+      }
     }
-    details.append(summary, list);
+    byId('clients').setAttribute('aria-busy', 'false');
+    if (!several) return false;
+    shownList = list;
+    const summary = text(module, module._l2bi_choice_summary(choice, withProblems));
+    byId('clients-progress').textContent = summary;
+    byId('copy-all').disabled = list.kept.some((kept) => kept.json === null);
+    showStatus(summary);
+    return true;
+  }
+
+  // A result has arrived: the live region says `sentence` (the release and the protocol),
+  // focus moves to the heading `headingId` and the page brings it into view.
+  function arrived(sentence, headingId) {
+    if (sentence) showStatus(sentence);
+    performance.measure('l2bi-result', 'l2bi-handover');
+    const heading = byId(headingId);
+    heading.focus({preventScroll: true});
+    const top = heading.closest('section').getBoundingClientRect().top;
+    if (top < 0 || top > window.innerHeight / 2) {
+      heading.closest('section').scrollIntoView({block: 'start'});
+    }
+  }
+
+  // A text as the C++ code gives it: its start, and when it was cut, what follows the cut.
+  function put(element, shown) {
+    element.append(shown.text);
+    if (shown.more) {
+      const more = document.createElement('span');
+      more.className = 'cut';
+      more.textContent = shown.more;
+      element.append(more);
+    }
+    return element;
+  }
+
+  function element(tag, className, content) {
+    const made = document.createElement(tag);
+    if (className) made.className = className;
+    if (content !== undefined) made.textContent = content;
+    return made;
+  }
+
+  // A source of a release, a link when it begins with an address (opened in a tab of its own;
+  // this page itself asks nothing of it).
+  function source(shown) {
+    const item = document.createElement('li');
+    if (shown.address === null) {
+      item.textContent = shown.text;
+      return item;
+    }
+    const link = element('a', '', shown.address);
+    link.href = shown.address;
+    link.target = '_blank';
+    link.rel = 'noopener noreferrer';
+    item.append(link, shown.text.slice(shown.address.length));
+    return item;
+  }
+
+  function sources(candidate) {
+    const list = element('ul');
+    list.append(...candidate.sources.map(source));
+    const details = element('details', 'sources');
+    details.append(element('summary', '', candidate.sourcesTitle), list);
     return details;
   }
 
-  // What people ask first: which release this is. One release by name with its confidence;
-  // several, or none, by what the catalogue could and could not tell, with the candidates
-  // best fit first.
-  const verdictTitles = {
-    ambiguous: 'Could not be told apart',
-    dateFitsNone: 'The build date fits none of the releases',
-    exact: 'Listed for several releases',
-    unknownNumber: 'Not in the catalogue',
-    noVersion: 'Not known',
-  };
-
-  function showRelease(release, candidates) {
-    const one = release.verdict === 'one' || (release.verdict === 'exact' && candidates.length === 1);
-    const name = byId('release-name');
-    name.textContent = one ? releaseName(candidates[0]) : verdictTitles[release.verdict];
-    name.classList.toggle('unknown', !one);
-    byId('release-detail').textContent = one ?
-      candidates[0].confidence + ' confidence' + dot + release.sentence : release.sentence;
-    byId('release-sources').replaceChildren(...(one ? [sourcesOf(candidates[0])] : []));
-    const list = byId('candidates');
-    list.replaceChildren();
-    if (one) return;
-    for (const candidate of candidates) {
-      const item = document.createElement('li');
-      const title = document.createElement('span');
-      title.textContent = releaseName(candidate) + dot + candidate.confidence +
-        (candidate.match === 'sha256' ? dot + 'SHA-256 match' : '');
-      item.append(title, sourcesOf(candidate));
-      list.append(item);
-    }
-  }
-
-  // "413 × 212 files", for each cipher number that occurs; null for none.
-  function cipherText(ciphers, pendingHeads) {
-    if (pendingHeads > 0) {
-      return 'reading the first bytes of ' + pendingHeads.toLocaleString('en') +
-        (pendingHeads === 1 ? ' file…' : ' files…');
-    }
-    const counts = Object.entries(ciphers).map(([number, count]) =>
-      number + ' × ' + count.toLocaleString('en') + (count === 1 ? ' file' : ' files'));
-    return counts.length > 0 ? counts.join(', ') : null;
-  }
-
-  // A library's own facts: its debug record, its version strings and its SHA-256.
-  function showLibrary(prefix, library, debugDate, cut, withHashes, hashing) {
-    showRow(prefix + '-pdb', library !== null);
-    showRow(prefix + '-version', library !== null);
-    showRow(prefix + '-sha256', library !== null);
-    if (library === null) return;
-    const cuts = cut || {};
-    const pdb = byId(prefix + '-pdb');
-    if (library.pdbPath === null && debugDate === null) {
-      setFact(prefix + '-pdb', null, 0, 'none');
+  // The answer for one client, as the C++ code made it for showing; `pending` says what is
+  // still on its way.
+  function showAnswer(now, pending) {
+    const {shown, problem, json, infoTxt, entry} = now;
+    current = now;
+    const release = shown.release;
+    const heading = byId('release-heading');
+    heading.textContent = release.heading;
+    heading.classList.toggle('unsettled', !release.settled);
+    byId('release-sentence').textContent = release.sentence;
+    const why = byId('release-why');
+    why.replaceChildren();
+    byId('candidates').replaceChildren();
+    if (release.settled) {
+      why.append(element('span', 'reason', release.candidates[0].reason),
+        sources(release.candidates[0]));
     } else {
-      setFact(prefix + '-pdb', library.pdbPath === null ? 'no path' : library.pdbPath, cuts.pdbPath, '');
-      if (debugDate !== null) pdb.append(' (debug entry ' + debugDate + ')');
+      byId('candidates').append(...release.candidates.map((candidate) => {
+        const item = document.createElement('li');
+        item.append(element('span', 'candidate-title', candidate.title),
+          element('span', 'reason', candidate.reason), sources(candidate));
+        return item;
+      }));
     }
-    const version = byId(prefix + '-version');
-    version.replaceChildren();
-    for (const [key, label] of [['fileVersion', 'FileVersion'], ['productVersion', 'ProductVersion'],
-      ['productName', 'ProductName']]) {
-      if (library[key] === null) continue;
-      if (version.childNodes.length > 0) version.append(dot);
-      const part = document.createElement('span');
-      setText(part, library[key], cuts[key], label + ' ');
-      version.append(part);
-    }
-    if (version.childNodes.length === 0) version.textContent = 'none';
-    version.classList.toggle('absent', version.childNodes.length === 1 && version.textContent === 'none');
-    setFact(prefix + '-sha256', withHashes ? library.sha256 : null, 0, hashing ? 'taking…' :
-      withHashes ? 'not read' : 'not taken: this browser gives the page no Web Crypto here');
-  }
-
-  // `now` is the result as the C++ code made it for showing, with the whole JSON line and
-  // info.txt as bytes (null where there are none, and the JSON line until the result is
-  // complete); `pending` says what is still on its way: the digests, and the count of the
-  // files whose first bytes are being read.
-  function show(now, pending) {
-    const {shown, problem, json, infoTxt} = now;
-    const {facts, cut} = shown;
-    current = {json, infoTxt};
-    showRelease(shown.release, facts.releases);
-    const version = byId('version');
-    version.textContent = facts.protocolVersion === null ? 'none' : String(facts.protocolVersion);
-    version.classList.toggle('none', facts.protocolVersion === null);
-    setFact('protocol-text', facts.protocolText || null, cut.protocolText,
-      facts.protocolText === null ? 'not read' : 'not found', '“', '”');
-    setFact('build-date', facts.buildDate === null ? null :
-      facts.buildDate + ' (time stamp ' + facts.buildTimestamp + ')', 0, 'not read');
-    setFact('build-path', facts.buildPath, cut.buildPath, 'none found');
-    showRow('folder-claim', shown.folderClaim !== null);
-    if (shown.folderClaim !== null) byId('folder-claim').textContent = shown.folderClaim;
-    setFact('file-cipher', cipherText(facts.fileCiphers, pending.heads), 0,
-      'none of the files given is marked');
-    const files = byId('files-read');
-    setText(files, facts.engine, cut.engine);
-    if (facts.core !== null) {
-      files.append(', ');
-      const core = document.createElement('span');
-      setText(core, facts.core, cut.core);
-      files.append(core);
-    }
-    const libraryCuts = cut.libraries || {};
-    const withHashes = [facts.libraries.engine, facts.libraries.core].some(
-      (library) => library !== null && 'sha256' in library);
-    for (const name of ['engine', 'core']) {
-      showLibrary(name, facts.libraries[name], shown.debugDates[name], libraryCuts[name], withHashes,
-        pending.digests);
-    }
+    byId('ruled-out-block').hidden = release.ruledOut.length === 0;
+    byId('ruled-out').replaceChildren(...release.ruledOut.map((ruledOut) => {
+      const item = document.createElement('li');
+      item.append(element('span', 'candidate-title', ruledOut.name),
+        element('span', 'reason', ruledOut.reason));
+      return item;
+    }));
+    byId('next-steps').replaceChildren(...shown.nextSteps.map((step) => element('li', '', step)));
+    byId('facts').replaceChildren(...shown.facts.map((fact) => {
+      const row = element('div', 'fact');
+      row.dataset.key = fact.key;
+      row.dataset.state = fact.state;
+      const value = document.createElement('dd');
+      // The problem that stopped a missing fact stands in its place.
+      if (fact.cause) put(value.appendChild(element('span', 'cause')), fact.cause);
+      else put(value, fact.text);
+      row.append(element('dt', '', fact.label), value);
+      return row;
+    }));
+    byId('files-read').replaceChildren(...shown.files.map((file) => put(element('li'), file)));
     const problems = byId('problems');
-    problems.replaceChildren();
-    facts.problems.forEach((text, index) => {
-      const item = document.createElement('li');
-      setText(item, text, cut.problems && cut.problems[index]);
-      problems.append(item);
-    });
-    if (facts.problems.length === 0) {
-      const item = document.createElement('li');
-      item.className = 'none';
-      item.textContent = 'None: every fact was read.';
-      problems.append(item);
-    }
+    problems.replaceChildren(...shown.problems.map((shownProblem) => put(element('li'), shownProblem)));
+    if (shown.noProblems) problems.append(element('li', 'none', shown.noProblems));
     byId('download').disabled = infoTxt === null;
-    byId('copy-json').disabled = current.json === null;
-    byId('action-note').textContent = problem !== '' ? problem : infoTxt === null ?
-      'l2buildinfo.exe would write no info.txt for this client.' : '';
+    byId('copy-json').disabled = json === null;
+    byId('copy-entry').disabled = entry === null;
+    byId('action-note').textContent = problem !== '' ? problem : shown.actionNote;
     const details = byId('json').parentElement;
     details.hidden = shown.jsonLine === null;
-    if (!details.hidden) setText(byId('json'), shown.jsonLine, cut.jsonLine);
+    byId('json').replaceChildren();
+    if (shown.jsonLine !== null) put(byId('json'), shown.jsonLine);
     // Busy, for assistive technology, while facts are still on their way.
     byId('result').setAttribute('aria-busy', String(pending.digests || pending.heads > 0));
     byId('result').hidden = false;
-    showStatus('');
+  }
+
+  // The line of client `index` in the list; choosing it shows that client's answer.
+  function addRow(list, index) {
+    const {row} = list.kept[index].shown;
+    const line = document.createElement('tr');
+    const choose = put(element('button'), row.place);
+    choose.type = 'button';
+    choose.addEventListener('click', () => {
+      for (const other of byId('client-rows').children) other.removeAttribute('aria-current');
+      line.setAttribute('aria-current', 'true');
+      showAnswer(list.kept[index], {digests: false, heads: 0});
+      arrived(list.kept[index].shown.announcement, 'release-heading');
+    });
+    const place = document.createElement('th');
+    place.scope = 'row';
+    place.append(choose);
+    line.append(place, element('td', '', row.release), element('td', '', row.protocol),
+      element('td', '', row.built), element('td', 'problems-mark', row.problems));
+    if (index === 0) line.setAttribute('aria-current', 'true');
+    byId('client-rows').append(line);
   }
 
   function download() {
@@ -512,34 +598,56 @@
   }
 
   // The clipboard API where the page may use it; else the older copy of a selection, which
-  // also works from a page opened from disk. Either way the whole line, which the page
-  // shows cut when it is long.
-  async function copyJson() {
-    if (!current || !current.json) return;
-    const note = byId('action-note');
-    const line = new TextDecoder().decode(current.json);
+  // also works from a page opened from disk. Either way the whole text, which the page shows
+  // cut when it is long. True when it was copied.
+  async function copy(bytes) {
+    const copied = decoder.decode(bytes);
     try {
-      await navigator.clipboard.writeText(line);
+      await navigator.clipboard.writeText(copied);
+      return true;
     } catch (error) {
       const area = document.createElement('textarea');
-      area.value = line;
+      area.value = copied;
       area.setAttribute('readonly', '');
       area.style.position = 'fixed';
       area.style.opacity = '0';
       document.body.append(area);
       area.select();
-      const copied = document.execCommand('copy');
+      const done = document.execCommand('copy');
       area.remove();
-      if (!copied) {
-        note.textContent = 'The browser refused to copy the JSON line.';
-        return;
-      }
+      return done;
     }
-    note.textContent = 'JSON copied.';
   }
 
-  function fail(error) {
-    showStatus('Something went wrong reading the files: ' + error, true);
+  async function copyOne(what, note) {
+    const bytes = current && current[what];
+    if (!bytes) return;
+    const {module} = await started;
+    const done = await copy(bytes);
+    byId('action-note').textContent = text(module, module._l2bi_copy_note(done ? note : 2));
+  }
+
+  async function copyAll() {
+    const list = shownList;
+    if (!list) return;
+    const {module} = await started;
+    const lines = [];
+    for (const kept of list.kept) lines.push(kept.json, encoder.encode('\n'));
+    const all = new Uint8Array(lines.reduce((sum, part) => sum + part.length, 0));
+    lines.reduce((at, part) => (all.set(part, at), at + part.length), 0);
+    const done = await copy(all);
+    byId('list-note').textContent = done ?
+      text(module, module._l2bi_choice_lines_copied(list.choice, list.kept.length)) :
+      text(module, module._l2bi_copy_note(2));
+  }
+
+  async function fail(error) {
+    try {
+      const {module, page} = await started;
+      showError(text(module, module._l2bi_page_failure(page, String(error))));
+    } catch (notStarted) {
+      byId('no-wasm').hidden = false;
+    }
   }
 
   byId('pick-files').addEventListener('click', () => byId('files').click());
@@ -552,9 +660,12 @@
     });
   }
   byId('download').addEventListener('click', download);
-  byId('copy-json').addEventListener('click', () => copyJson().catch(fail));
+  byId('copy-json').addEventListener('click', () => copyOne('json', 0).catch(fail));
+  byId('copy-entry').addEventListener('click', () => copyOne('entry', 1).catch(fail));
+  byId('copy-all').addEventListener('click', () => copyAll().catch(fail));
 
   // Files dropped anywhere on the page count; the browser must not open them instead.
+  const dropZone = byId('drop');
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     dropZone.classList.add('active');

@@ -6,7 +6,14 @@
 // is handed over twice: as its two libraries, and as its whole folder, whose system folder
 // also holds kSystemFiles other files (a third of them marked as encrypted), of which the
 // page reads the first bytes for the file cipher after it has shown the release.
-//   node bench/web/time_to_result.mjs   (after the web and win32 builds; L2BI_PAGE, L2BI_DLLS
+//
+// The first hand-over on a fresh page is the one every person sees, and the slow one: it is
+// reported on its own, beside the floor for any page, the time the same page takes only to
+// read the two files' bytes (measured on fresh pages of its own, round for round between the
+// page's), as ratios: the release is to show within 2x the floor, the full answer (digests
+// included) within 3x. The later hand-overs on each page are reported apart.
+//   node bench/web/time_to_result.mjs [--first]   (--first: only the first hand-over beside
+//   the floor, and the weights; after the web and win32 builds; L2BI_PAGE, L2BI_DLLS
 //   and L2BI_BENCH_WORK name other folders for the page, the sample libraries and the
 //   clients made here; L2BI_BASELINE_PAGE names another build of the page, measured in the
 //   same run, round for round beside this one)
@@ -25,6 +32,7 @@ const {launchBrowser, startServer} = await import(path.join(root, 'tests/web/har
 const {engineWithProtocolText, growLastSection} =
   await import(path.join(root, 'tests/web/grown_library.mjs'));
 
+const kFirstRounds = 15;  // fresh pages for the first hand-over, and as many for the floor
 const kRounds = 8;        // fresh pages
 const kPerPage = 4;       // handovers on each page
 const kSystemFiles = 600; // files in system/ besides the two libraries
@@ -63,11 +71,34 @@ fs.copyFileSync(path.join(dllDir, 'core_path.dll'), path.join(longTextDir, 'Core
 
 const mib = (file) => (fs.statSync(file).size / 1048576).toFixed(1);
 
+// What the page shows of the protocol and its text, and of the file cipher, as a check that
+// it read what it was given.
+async function shownNow(page) {
+  const fact = async (key) => {
+    const value = page.locator(`#facts [data-key="${key}"] dd`);
+    return await value.count() > 0 ? value.innerText() : '';
+  };
+  return `protocol ${await fact('protocol')}, ${(await fact('protocolText')).length} characters ` +
+    `of protocol text shown, file cipher ${await fact('fileCipher')}`;
+}
+
+// Each measure once it is there: the release and the facts, then the complete answer.
+function measured(page, name) {
+  return page.evaluate((entry) => new Promise((resolve) => {
+    const look = () => {
+      const found = performance.getEntriesByName(entry);
+      if (found.length > 0) resolve(found[0].duration);
+      else setTimeout(look, 5);
+    };
+    look();
+  }), name);
+}
+
 // Hands `files` (or the folder `folder`) over `perPage` times on each of `pages` fresh pages
 // of each site and returns, per site, the times from handover to the first result and to
-// the complete one (the same where the page has no second step).
+// the complete one, for the first hand-over on each page and for the later ones apart.
 async function timeToResult(browser, sites, {files, folder}, pages, perPage) {
-  const times = sites.map(() => ({result: [], complete: []}));
+  const times = sites.map(() => ({first: {result: [], complete: []}, later: {result: [], complete: []}}));
   const shown = sites.map(() => '');
   for (let round = 0; round < pages; ++round) {
     for (const [index, site] of sites.entries()) {
@@ -83,29 +114,69 @@ async function timeToResult(browser, sites, {files, folder}, pages, perPage) {
         if (folder) await page.setInputFiles('#folder', folder);
         else await page.setInputFiles('#files', files);
         await page.locator('#result').waitFor({state: 'visible', timeout: 120000});
-        // Each measure once it is there: the first result, then the complete one.
-        const measure = (name) => page.evaluate((entry) => new Promise((resolve) => {
-          const look = () => {
-            const found = performance.getEntriesByName(entry);
-            if (found.length > 0) resolve(found[0].duration);
-            else if (!document.querySelector('#result[aria-busy="true"]') && entry !== 'l2bi-result') resolve(null);
-            else setTimeout(look, 5);
-          };
-          look();
-        }), name);
-        const result = await measure('l2bi-result');
-        const complete = await measure('l2bi-complete');
-        times[index].result.push(result);
-        times[index].complete.push(complete ?? result);
-        shown[index] = `${await page.locator('#version').innerText()}, ` +
-          `${(await page.locator('#protocol-text').innerText()).length} characters of protocol text shown`;
-        const cipher = page.locator('#file-cipher');
-        if (await cipher.count() > 0) shown[index] += `, file cipher ${await cipher.innerText()}`;
+        const bucket = i === 0 ? times[index].first : times[index].later;
+        bucket.result.push(await measured(page, 'l2bi-result'));
+        bucket.complete.push(await measured(page, 'l2bi-complete'));
+        shown[index] = await shownNow(page);
       }
       await context.close();
     }
   }
   return {times, shown};
+}
+
+// Makes a page read only the bytes of the files picked, as any page must, and nothing more:
+// its own script never sees them.
+function readBytesOnly() {
+  document.addEventListener('change', async (event) => {
+    if (event.target.id !== 'files') return;
+    event.stopImmediatePropagation();
+    performance.mark('l2bi-floor-start');
+    await Promise.all(Array.from(event.target.files, (file) => file.arrayBuffer()));
+    performance.measure('l2bi-floor', 'l2bi-floor-start');
+  }, true);
+}
+
+// The first hand-over of `files` on `rounds` fresh pages of `site`, and on as many fresh
+// pages of it that only read their bytes, one after the other.
+async function firstHandOver(browser, site, files, rounds) {
+  const times = {result: [], complete: [], floor: []};
+  for (let round = 0; round < rounds; ++round) {
+    for (const floor of [false, true]) {
+      const context = await browser.newContext();
+      if (floor) await context.addInitScript(readBytesOnly);
+      const page = await context.newPage();
+      await page.goto(site.origin + '/');
+      await page.waitForTimeout(300);
+      await page.setInputFiles('#files', files);
+      if (floor) {
+        times.floor.push(await measured(page, 'l2bi-floor'));
+      } else {
+        times.result.push(await measured(page, 'l2bi-result'));
+        times.complete.push(await measured(page, 'l2bi-complete'));
+      }
+      await context.close();
+    }
+  }
+  return times;
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+function reportFirst({result, complete, floor}) {
+  console.log(`realistic client, the first hand-over on a fresh page, over ${result.length} pages ` +
+    'and as many that only read the bytes:');
+  console.log(`  floor, reading the two files' bytes: ${summary(floor)}`);
+  console.log(`  to the release and the facts: ${summary(result)}`);
+  console.log(`  to the full answer, digests included: ${summary(complete)}`);
+  const ratio = (values, goal) => `${(median(values) / median(floor)).toFixed(2)}x the floor ` +
+    `(median over median; round by round: ${median(values.map((value, i) => value / floor[i])).toFixed(2)}x; goal: ${goal})`;
+  console.log(`  release: ${ratio(result, 'within 2x')}`);
+  console.log(`  full answer: ${ratio(complete, 'within 3x')}`);
 }
 
 function summary(values) {
@@ -115,44 +186,60 @@ function summary(values) {
     `slowest ${sorted[sorted.length - 1].toFixed(1)} ms`;
 }
 
-function report(label, what, labels, {times, shown}, goal) {
+function report(label, what, labels, {times, shown}) {
   console.log(`${label}: ${what}`);
   for (const [index, name] of labels.entries()) {
-    const {result, complete} = times[index];
     console.log(`  ${name}: shown: ${shown[index]}`);
-    console.log(`    to the release and the facts, over ${result.length} handovers: ${summary(result)}${goal}`);
-    if (complete.some((value, i) => value !== result[i])) {
-      console.log(`    to the file cipher as well: ${summary(complete)}`);
+    for (const [when, {result, complete}] of [['first hand-over on a fresh page', times[index].first],
+      ['later hand-overs on the same page', times[index].later]]) {
+      if (result.length === 0) continue;
+      console.log(`    ${when}, over ${result.length}: to the release and the facts: ${summary(result)}` +
+        (when.startsWith('later') ? ' (goal: under 100 ms)' : ''));
+      console.log(`      to the full answer: ${summary(complete)}`);
     }
   }
 }
+
+// Ends the measuring early, as asked.
+class Done extends Error {}
 
 const dirs = [pageDir, ...(baselineDir ? [baselineDir] : [])];
 const labels = ['this page', ...(baselineDir ? ['baseline'] : [])];
 const sites = await Promise.all(dirs.map((dir) => startServer(dir)));
 const browser = await launchBrowser();
 try {
-  const goal = ' (goal: under 100 ms)';
+  reportFirst(await firstHandOver(browser, sites[0], [engine, core], kFirstRounds));
+  if (process.argv.includes('--first')) throw new Done();
   report('realistic client, its two libraries', `Engine.dll ${mib(engine)} MiB, Core.dll ${mib(core)} MiB`,
-    labels, await timeToResult(browser, sites, {files: [engine, core]}, kRounds, kPerPage), goal);
+    labels, await timeToResult(browser, sites, {files: [engine, core]}, kRounds, kPerPage));
   report('realistic client, its folder', `the libraries and ${kSystemFiles} other files in system/`,
-    labels, await timeToResult(browser, sites, {folder: realisticDir}, kRounds / 2, kPerPage), goal);
+    labels, await timeToResult(browser, sites, {folder: realisticDir}, kRounds / 2, kPerPage));
   report('protocol text of 32 MiB', `Engine.dll ${mib(longEngine)} MiB`, labels,
-    await timeToResult(browser, sites, {files: [longEngine, path.join(longTextDir, 'Core.dll')]}, 2, 2), '');
+    await timeToResult(browser, sites, {files: [longEngine, path.join(longTextDir, 'Core.dll')]}, 2, 2));
+} catch (error) {
+  if (!(error instanceof Done)) throw error;
 } finally {
   await browser.close();
   for (const site of sites) site.server.close();
 }
 
+// The first load is what the page asks for when it opens; the catalogue module only when a
+// person gives it a catalogue file.
+const kFirstLoad = ['index.html', 'style.css', 'l2bi.js', 'app.js'];
 for (const [index, dir] of dirs.entries()) {
+  console.log(`${labels[index]}:`);
   let total = 0;
   let compressed = 0;
-  console.log(`${labels[index]}:`);
   for (const name of fs.readdirSync(dir).sort()) {
     const bytes = fs.readFileSync(path.join(dir, name));
-    total += bytes.length;
-    compressed += zlib.gzipSync(bytes, {level: 9}).length;
-    console.log(`  ${name.padEnd(12)} ${String(bytes.length).padStart(7)} bytes`);
+    const gzipped = zlib.gzipSync(bytes, {level: 9}).length;
+    const first = kFirstLoad.includes(name);
+    if (first) {
+      total += bytes.length;
+      compressed += gzipped;
+    }
+    console.log(`  ${name.padEnd(18)} ${String(bytes.length).padStart(7)} bytes ` +
+      `(${gzipped} gzipped)${first ? '' : ', loaded only when needed'}`);
   }
-  console.log(`  page weight: ${total} bytes (${compressed} gzipped; goal: under 300 KB)`);
+  console.log(`  first load: ${total} bytes (${compressed} gzipped; goal: under 300 KB)`);
 }

@@ -31,6 +31,10 @@ std::string DayAround(std::uint32_t timestamp, std::int64_t days) {
 
 std::string DraftEntry(const ClientFacts& facts, const ClientAnswer& answer,
                        const std::string& folder) {
+  if (answer.settled && answer.verdict == MatchVerdict::kExact) {
+    return "# " + ShownText(folder, TextSource::kSystem) +
+           ": its engine's SHA-256 is already listed for " + answer.heading + "\n";
+  }
   std::string text = "# " + ShownText(folder, TextSource::kSystem) + ": " + answer.sentence + "\n";
   for (const FactLine& fact : answer.facts) {
     if (fact.state != FactState::kRead) continue;

@@ -17,7 +17,9 @@ constexpr std::uint32_t kDraftWindowDays = 30;
 // as the answer words them, and ending in "\n": `line`, `name` and `sources` empty, the
 // protocol version (an empty list when none was read), the regions the folder name claims,
 // a `built` window around the link day, the engine's SHA-256 when it was taken, and a low
-// confidence.
+// confidence. For a client whose engine's SHA-256 the catalogue already lists for its one
+// release, no entry: one comment line that says so. The scanner's --draft-entry and the
+// page's "Copy catalogue entry" give this text.
 std::string DraftEntry(const ClientFacts& facts, const ClientAnswer& answer,
                        const std::string& folder);
 

@@ -1,5 +1,6 @@
 #include "client/game_libraries.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -34,49 +35,52 @@ void LibraryNameMatch::Offer(const std::string& entry, const char* name) {
   if (chosen.empty() || (chosen != name && (entry == name || entry < chosen))) chosen = entry;
 }
 
-DroppedClient ChooseDroppedClient(const std::vector<std::string>& paths) {
-  // Per folder, the names chosen as a folder listing would choose them.
+bool FolderBefore(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (true) {
+    // The components that start at `at` in each, compared as bytes (std::string compares
+    // unsigned).
+    const std::size_t aEnd = std::min(a.find('/', at), a.size());
+    const std::size_t bEnd = std::min(b.find('/', at), b.size());
+    const int order = a.compare(at, aEnd - at, b, at, bEnd - at);
+    if (order != 0) return order < 0;
+    // The same component: the path that ends here is the folder that holds the other.
+    if (aEnd == a.size() || bEnd == b.size()) return aEnd == a.size() && bEnd != b.size();
+    at = aEnd + 1;
+  }
+}
+
+std::vector<DroppedClient> DroppedClients(const std::vector<std::string>& paths) {
+  // Per folder, in the scanner's order, the names chosen as a folder listing would choose
+  // them, and where among the paths they are.
   struct Folder {
     LibraryNameMatch engine;
     LibraryNameMatch core;
+    std::optional<std::size_t> engineAt;
+    std::optional<std::size_t> coreAt;
   };
-  std::map<std::string, Folder> folders;
+  struct Order {
+    bool operator()(const std::string& a, const std::string& b) const { return FolderBefore(a, b); }
+  };
+  std::map<std::string, Folder, Order> folders;
   for (const std::string& path : paths) {
     Folder& folder = folders[FolderOf(path)];
     folder.engine.Offer(FileNameOf(path), kEngineFileName);
     folder.core.Offer(FileNameOf(path), kCoreFileName);
   }
-  std::vector<std::string> engineFolders;
-  for (const auto& [name, folder] : folders) {
-    if (!folder.engine.chosen.empty()) engineFolders.push_back(name);
-  }
-
-  DroppedClient client;
-  if (engineFolders.empty()) {
-    client.error = "No Engine.dll among the " + std::to_string(paths.size()) +
-                   (paths.size() == 1 ? " file" : " files") +
-                   " given: drop the client's Engine.dll and Core.dll, or its system folder.";
-    return client;
-  }
-  if (engineFolders.size() > 1) {
-    std::string list;
-    for (const std::string& folder : engineFolders) {
-      const std::string& name = folders[folder].engine.chosen;
-      list += (list.empty() ? "" : ", ") + (folder.empty() ? name : folder + "/" + name);
-    }
-    client.error = std::to_string(engineFolders.size()) + " files named Engine.dll were given (" +
-                   list + "): drop the files or the system folder of one client at a time.";
-    return client;
-  }
-  client.folder = engineFolders.front();
-  const Folder& chosen = folders[client.folder];
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (FolderOf(paths[i]) != client.folder) continue;
+    Folder& folder = folders[FolderOf(paths[i])];
     const std::string name = FileNameOf(paths[i]);
-    if (!client.engine && name == chosen.engine.chosen) client.engine = i;
-    if (!client.core && !chosen.core.chosen.empty() && name == chosen.core.chosen) client.core = i;
+    if (!folder.engineAt && !folder.engine.chosen.empty() && name == folder.engine.chosen) {
+      folder.engineAt = i;
+    }
+    if (!folder.coreAt && !folder.core.chosen.empty() && name == folder.core.chosen) folder.coreAt = i;
   }
-  return client;
+  std::vector<DroppedClient> clients;
+  for (const auto& [name, folder] : folders) {
+    if (folder.engineAt) clients.push_back(DroppedClient{name, *folder.engineAt, folder.coreAt});
+  }
+  return clients;
 }
 
 }  // namespace l2bi

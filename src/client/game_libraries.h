@@ -39,18 +39,24 @@ struct LibraryNameMatch {
   void Offer(const std::string& entry, const char* name);
 };
 
-// The client among files handed over together (the web page's dropped files), each given by
-// its path relative to what was dropped, '/'-separated, as the browser gives it. The
+// A client among files handed over together (the web page's dropped files), each file given
+// by its path relative to what was dropped, '/'-separated, as the browser gives it. The
 // scanner's rules pick the libraries in a folder: the engine is the file named Engine.dll in
 // some case (spelt exactly so, or else the first in byte order) and the core the file named
-// Core.dll in some case in the same folder. The page reads one client at a time, so engines
-// in more than one folder are an error, as is no engine at all.
+// Core.dll in some case in the same folder.
 struct DroppedClient {
-  std::string folder;                 // the engine's folder; "" for loose files
-  std::optional<std::size_t> engine;  // indexes into the paths given
+  std::string folder;                // the engine's folder; "" for loose files
+  std::size_t engine = 0;            // indexes into the paths given
   std::optional<std::size_t> core;
-  std::string error;  // a sentence for the page when there is no one client; then no engine
 };
-DroppedClient ChooseDroppedClient(const std::vector<std::string>& paths);
+
+// Every folder among `paths` that holds a file named Engine.dll in some case, as a client, in
+// the scanner's order (FolderBefore). Empty when there is none.
+std::vector<DroppedClient> DroppedClients(const std::vector<std::string>& paths);
+
+// True when the folder `a` comes before `b` in the order the scanner reports clients in: by
+// path, component by component, each compared byte by byte, a folder before those inside it
+// ("a" < "a/b" < "a-b", where a plain comparison of the paths puts "a-b" first).
+bool FolderBefore(const std::string& a, const std::string& b);
 
 }  // namespace l2bi

@@ -1,5 +1,7 @@
 #include "report/plain_text.h"
 
+#include <utility>
+
 namespace l2bi {
 namespace {
 
@@ -72,10 +74,14 @@ std::string Latin1ToUtf8(std::string_view bytes) {
   return text;
 }
 
-std::string ShownText(std::string_view text, TextSource source) {
-  std::string shown;
-  shown.reserve(text.size());
-  const auto escape = [&shown](unsigned char byte) { AppendEscapedByte(shown, byte); };
+namespace {
+
+// What ShownText makes of each byte of `text`, handed to `out` in order: Escaped(byte) for a
+// byte written as \xHH, Latin1(c) for a library byte above 0x7F written as its character,
+// Kept(c) for a byte passed through. ShownText and ShownLength both walk a text with it, so
+// that a length always matches its text.
+template <typename Out>
+void Show(std::string_view text, TextSource source, Out& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
@@ -88,17 +94,42 @@ std::string ShownText(std::string_view text, TextSource source) {
                              static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                              static_cast<unsigned char>(text[i + 1]) < 0xA0;
     if (control) {
-      escape(byte);
+      out.Escaped(byte);
     } else if (utf8Control) {
-      escape(byte);
-      escape(static_cast<unsigned char>(text[++i]));
+      out.Escaped(byte);
+      out.Escaped(static_cast<unsigned char>(text[++i]));
     } else if (source == TextSource::kLibrary && byte >= 0x80) {
-      shown += Latin1ToUtf8(std::string_view(&c, 1));
+      out.Latin1(c);
     } else {
-      shown += c;
+      out.Kept(c);
     }
   }
-  return shown;
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view text, TextSource source) {
+  struct Writer {
+    std::string shown;
+    void Escaped(unsigned char byte) { AppendEscapedByte(shown, byte); }
+    void Latin1(char c) { shown += Latin1ToUtf8(std::string_view(&c, 1)); }
+    void Kept(char c) { shown += c; }
+  } out;
+  out.shown.reserve(text.size());
+  Show(text, source, out);
+  return std::move(out.shown);
+}
+
+std::size_t ShownLength(std::string_view text, TextSource source) {
+  struct Counter {
+    std::size_t characters = 0;
+    void Escaped(unsigned char) { characters += 4; }  // "\xHH"
+    void Latin1(char) { ++characters; }
+    // A byte 10xxxxxx continues the character before it.
+    void Kept(char c) { characters += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1; }
+  } out;
+  Show(text, source, out);
+  return out.characters;
 }
 
 }  // namespace l2bi

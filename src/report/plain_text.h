@@ -46,4 +46,9 @@ enum class TextSource {
 // text again changes nothing.
 std::string ShownText(std::string_view text, TextSource source);
 
+// How many characters ShownText(text, source) has (each byte of its UTF-8 that does not
+// continue a character starts one), counted without writing it out: a text may be hundreds of
+// megabytes long.
+std::size_t ShownLength(std::string_view text, TextSource source);
+
 }  // namespace l2bi

@@ -437,12 +437,7 @@ std::string DraftText(const Client& client) {
   for (const Problem& problem : client.answer.problems) {
     Error(client.files.folder + ": " + problem.text);
   }
-  const ClientAnswer& answer = client.answer;
-  if (answer.settled && answer.verdict == MatchVerdict::kExact) {
-    return "# " + ShownText(client.files.folder, TextSource::kSystem) +
-           ": its engine's SHA-256 is already listed for " + answer.heading + "\n";
-  }
-  return DraftEntry(client.facts, answer, client.files.folder);
+  return DraftEntry(client.facts, client.answer, client.files.folder);
 }
 
 // --info-txt: every PATH searched first, since the report is for exactly one client.

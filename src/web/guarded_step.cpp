@@ -1,5 +1,8 @@
 #include "web/guarded_step.h"
 
+#include <exception>
+#include <new>
+
 namespace l2bi {
 
 namespace {
@@ -36,6 +39,18 @@ void StepProblem::SetUnexpected(const char* doing, const char* what) noexcept {
     Append(")");
   }
   Append(". l2buildinfo-scan reads the same files and may say more.");
+}
+
+void StepProblem::SetFromCurrentException(const char* doing) noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    SetOutOfMemory(doing);
+  } catch (const std::exception& error) {
+    SetUnexpected(doing, error.what());
+  } catch (...) {
+    SetUnexpected(doing, nullptr);
+  }
 }
 
 }  // namespace l2bi

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
-#include <new>
 
 namespace l2bi {
 
@@ -22,6 +20,8 @@ class StepProblem {
   void SetOutOfMemory(const char* doing) noexcept;
   // "The page stopped on an unexpected error while <doing> (<what>): …"; `what` may be null.
   void SetUnexpected(const char* doing, const char* what) noexcept;
+  // One of the two above, for the exception being handled now. Called only in a handler.
+  void SetFromCurrentException(const char* doing) noexcept;
 
  private:
   // Appends at most `most` bytes of `text`, as many as fit.
@@ -40,12 +40,10 @@ bool RunGuarded(const char* doing, StepProblem& problem, Step&& step) noexcept {
   try {
     step();
     return true;
-  } catch (const std::bad_alloc&) {
-    problem.SetOutOfMemory(doing);
-  } catch (const std::exception& error) {
-    problem.SetUnexpected(doing, error.what());
   } catch (...) {
-    problem.SetUnexpected(doing, nullptr);
+    // One handler here, and the kinds told apart once, in StepProblem: each step's copy of
+    // this function stays small, which the page's download pays for.
+    problem.SetFromCurrentException(doing);
   }
   return false;
 }

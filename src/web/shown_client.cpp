@@ -1,8 +1,13 @@
 #include "web/shown_client.h"
 
+#include <cstring>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
+#include "report/build_date.h"
 #include "report/plain_text.h"
+#include "web/page_text.h"
 
 namespace l2bi {
 namespace {
@@ -11,12 +16,53 @@ using Json = nlohmann::ordered_json;  // the JSON line's type: one copy of its c
 
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// A text already shown (its controls written as \xHH), cut to `limit` characters; `more`
+// characters of it were cut before.
+Json ShownCut(const std::string& shownText, std::size_t limit, std::size_t more = 0) {
+  CutText cut = CutUtf8(shownText, limit);
+  Json shown;
+  shown["text"] = std::move(cut.start);
+  if (cut.cut || more > 0) {
+    const std::size_t characters = cut.characters + more;
+    shown["characters"] = characters;
+    shown["more"] = "\xE2\x80\xA6 (" + GroupedNumber(characters) + " characters in all)";
+  }
+  return shown;
+}
+
 // A text the page shows: controls written as \xHH, long ones cut.
 Json Text(const std::string& text, std::size_t limit = kShownCharacters) {
-  CutText cut = CutUtf8(ShownText(text, TextSource::kSystem), limit);
-  Json shown{{"text", std::move(cut.start)}};
-  if (cut.cut) shown["characters"] = cut.characters;
-  return shown;
+  return ShownCut(ShownText(text, TextSource::kSystem), limit);
+}
+
+// Cuts `text` when it is longer than kLongTextBytes, and adds to `more` how many more
+// characters the whole showed as than what is left.
+void CutLongText(std::optional<std::string>& text, TextSource source, std::size_t& more) {
+  if (!text || text->size() <= kLongTextBytes) return;
+  std::size_t end = kLongTextBytes;
+  if (source == TextSource::kSystem) {
+    while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
+  }
+  const std::size_t whole = ShownLength(*text, source);
+  *text = text->substr(0, end);
+  more += whole - ShownLength(*text, source);
+}
+
+void CutLibraryTexts(LibraryFacts& library, std::map<std::string, std::size_t>& more,
+                     const char* pdbKey, const char* versionKey) {
+  std::size_t pdb = 0;
+  std::size_t version = 0;
+  CutLongText(library.pdbPath, TextSource::kLibrary, pdb);
+  // The version strings were UTF-16 in the file and are UTF-8 now.
+  CutLongText(library.fileVersion, TextSource::kSystem, version);
+  CutLongText(library.productVersion, TextSource::kSystem, version);
+  CutLongText(library.productName, TextSource::kSystem, version);
+  if (pdb > 0) more[pdbKey] = pdb;
+  if (version > 0) more[versionKey] = version;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return GroupedNumber(count) + " " + (count == 1 ? one : many);
 }
 
 const char* StateName(FactState state) {
@@ -37,47 +83,81 @@ Json ReleaseObject(const ClientAnswer& answer) {
     Json sources = Json::array();
     for (const std::string& source : candidate.release->sources) {
       const std::string address = SourceAddress(source);
-      sources.push_back(Json{{"text", ShownText(source, TextSource::kSystem)},
-                             {"address", address.empty() ? Json(nullptr) : Json(address)}});
+      Json& shown = sources.emplace_back();
+      shown["text"] = ShownText(source, TextSource::kSystem);
+      shown["address"] = address.empty() ? Json(nullptr) : Json(address);
     }
-    candidates.push_back(Json{{"title", candidate.title},
-                              {"reason", candidate.reason},
-                              {"sources", std::move(sources)}});
+    Json& shown = candidates.emplace_back();
+    shown["title"] = candidate.title;
+    shown["reason"] = candidate.reason;
+    shown["sourcesTitle"] = Counted(sources.size(), "source", "sources");
+    shown["sources"] = std::move(sources);
   }
   Json ruledOut = Json::array();
   for (const AnsweredRelease& release : answer.ruledOut) {
-    ruledOut.push_back(Json{{"name", release.name}, {"reason", release.reason}});
+    Json& shown = ruledOut.emplace_back();
+    shown["name"] = release.name;
+    shown["reason"] = release.reason;
   }
-  return Json{{"settled", answer.settled},
-              {"verdict", VerdictName(answer.verdict)},
-              {"heading", answer.heading},
-              {"sentence", answer.sentence},
-              {"candidates", std::move(candidates)},
-              {"ruledOut", std::move(ruledOut)}};
+  Json release;
+  release["settled"] = answer.settled;
+  release["verdict"] = VerdictName(answer.verdict);
+  release["heading"] = answer.heading;
+  release["sentence"] = answer.sentence;
+  release["candidates"] = std::move(candidates);
+  release["ruledOut"] = std::move(ruledOut);
+  return release;
 }
 
-Json Facts(const ClientAnswer& answer) {
+Json Facts(const ClientAnswer& answer, const std::map<std::string, std::size_t>& moreCharacters) {
   Json facts = Json::array();
   for (const FactLine& fact : answer.facts) {
-    facts.push_back(Json{{"key", fact.key},
-                         {"label", fact.label},
-                         {"text", Text(fact.text)},
-                         {"state", StateName(fact.state)},
-                         {"cause", fact.cause ? Text(*fact.cause) : Json(nullptr)}});
+    Json& shown = facts.emplace_back();
+    shown["key"] = fact.key;
+    shown["label"] = fact.label;
+    const auto more = moreCharacters.find(fact.key);
+    shown["text"] = ShownCut(fact.text, kShownCharacters,
+                             more == moreCharacters.end() ? 0 : more->second);
+    shown["state"] = StateName(fact.state);
+    shown["cause"] = fact.cause ? Text(*fact.cause) : Json(nullptr);
   }
   return facts;
 }
 
+const FactLine* FindFact(const ClientAnswer& answer, const char* key) {
+  for (const FactLine& fact : answer.facts) {
+    if (std::strcmp(fact.key, key) == 0) return &fact;
+  }
+  return nullptr;
+}
+
+// The release's title when it is settled, else what the verdict is.
+const std::string& ReleaseTitle(const ClientAnswer& answer) {
+  return answer.settled ? answer.candidates.front().title : answer.heading;
+}
+
+// The client's line in the list of several.
+Json Row(const ClientFiles& files, const ClientFacts& facts, const ClientAnswer& answer) {
+  const FactLine* protocol = FindFact(answer, "protocol");
+  const FactLine* built = FindFact(answer, "built");
+  const std::size_t problems = answer.problems.size();
+  Json row;
+  row["place"] = Text(files.folder.empty() ? files.engine : files.folder);
+  row["release"] = ReleaseTitle(answer);
+  row["protocol"] = protocol ? protocol->text : std::string();
+  row["built"] = facts.engine.buildTimestamp ? FormatIsoDay(*facts.engine.buildTimestamp)
+                                             : built ? built->text : std::string();
+  row["problems"] = problems == 0 ? std::string() : Counted(problems, "problem", "problems");
+  return row;
+}
+
 // What a screen reader says when the answer arrives: the release and the protocol.
 std::string Announcement(const ClientAnswer& answer) {
-  std::string protocol = "no protocol version";
-  for (const FactLine& fact : answer.facts) {
-    if (std::string(fact.key) == "protocol" && fact.state == FactState::kRead) {
-      protocol = "protocol " + fact.text;
-    }
-  }
-  const std::string release =
-      answer.settled ? answer.candidates.front().name : answer.heading;
+  const FactLine* fact = FindFact(answer, "protocol");
+  const std::string protocol = fact != nullptr && fact->state == FactState::kRead
+                                   ? "protocol " + fact->text
+                                   : std::string("no protocol version");
+  const std::string release = answer.settled ? answer.candidates.front().name : answer.heading;
   return "Result: " + release + ", " + protocol + ".";
 }
 
@@ -117,24 +197,42 @@ std::string SourceAddress(const std::string& source) {
   } else {
     return std::string();
   }
-  std::size_t end = scheme;
-  while (end < source.size() && IsAddressCharacter(source[end])) ++end;
+  std::size_t run = scheme;
+  while (run < source.size() && IsAddressCharacter(source[run])) ++run;
+  // An address ends at a space or the end; any other character after it ('"', '<') means
+  // this is not one.
+  if (run < source.size() && source[run] != ' ') return std::string();
   // "https://host/page: what it says": the colon before the words is not the address's.
+  std::size_t end = run;
   while (end > scheme && (source[end - 1] == ':' || source[end - 1] == ',' ||
                           source[end - 1] == '.' || source[end - 1] == ';')) {
     --end;
   }
   if (end == scheme) return std::string();
-  // An address ends at a space or the end; anything else after it is not an address.
-  if (end < source.size() && source[end] != ' ' && source[end] != ':' && source[end] != ',') {
-    return std::string();
-  }
   return source.substr(0, end);
 }
 
-std::string ShownClientJson(const ClientFiles& files, const ClientAnswer& answer,
-                            bool infoTxtWritten, const std::string* jsonLine) {
-  Json shownFiles = Json::array({Text(files.engine)});
+ShownFacts CutLongTexts(const ClientFacts& facts) {
+  ShownFacts shown{facts, {}};
+  std::size_t protocolText = 0;
+  CutLongText(shown.facts.engine.protocolText, TextSource::kLibrary, protocolText);
+  if (protocolText > 0) shown.moreCharacters["protocolText"] = protocolText;
+  CutLibraryTexts(shown.facts.engine.library, shown.moreCharacters, "enginePdb", "engineVersion");
+  if (shown.facts.core) {
+    std::size_t buildPath = 0;
+    CutLongText(shown.facts.core->buildPath, TextSource::kLibrary, buildPath);
+    if (buildPath > 0) shown.moreCharacters["buildPath"] = buildPath;
+    CutLibraryTexts(shown.facts.core->library, shown.moreCharacters, "corePdb", "coreVersion");
+  }
+  return shown;
+}
+
+std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
+                            const ClientAnswer& answer, bool infoTxtWritten,
+                            const std::string* jsonLine,
+                            const std::map<std::string, std::size_t>& moreCharacters) {
+  Json shownFiles = Json::array();
+  shownFiles.push_back(Text(files.engine));
   if (files.core) shownFiles.push_back(Text(*files.core));
   Json problems = Json::array();
   for (const Problem& problem : answer.problems) problems.push_back(Text(problem.text));
@@ -143,9 +241,11 @@ std::string ShownClientJson(const ClientFiles& files, const ClientAnswer& answer
   Json shown;
   shown["folder"] = Text(files.folder);
   shown["files"] = std::move(shownFiles);
+  shown["row"] = Row(files, facts, answer);
   shown["release"] = ReleaseObject(answer);
-  shown["facts"] = Facts(answer);
+  shown["facts"] = Facts(answer, moreCharacters);
   shown["problems"] = std::move(problems);
+  shown["noProblems"] = answer.problems.empty() ? "None: every fact was read." : "";
   shown["nextSteps"] = std::move(steps);
   shown["announcement"] = Announcement(answer);
   shown["actionNote"] =

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "client/client_answer.h"
@@ -28,22 +29,47 @@ struct CutText {
 // characters (each byte that does not continue a UTF-8 sequence starts one).
 CutText CutUtf8(const std::string& text, std::size_t limit);
 
+// A library text (a protocol text, a path, a version string) may be as long as its file;
+// the answer written out whole holds it several times over (each control byte as four
+// characters), which for hundreds of megabytes outgrows the tab. The page answers from
+// `facts` with each library text longer than kLongTextBytes cut to its first kLongTextBytes
+// bytes (at the start of a character), which leaves all it shows of such a text unchanged,
+// and gives the length of the whole with it: `moreCharacters` says, for each fact line (by
+// its key) whose text was cut, how many more characters the whole text shows as. Nothing is
+// cut, and `moreCharacters` is empty, when no text is that long.
+constexpr std::size_t kLongTextBytes = 2048;
+struct ShownFacts {
+  ClientFacts facts;
+  std::map<std::string, std::size_t> moreCharacters;
+};
+ShownFacts CutLongTexts(const ClientFacts& facts);
+
 // The client as the page shows it, as one JSON object. A "text" below is {"text": the first
-// kShownCharacters characters, "characters": how many the whole has, only when it was cut}.
+// kShownCharacters characters, and only when the whole was cut, "characters": how many it has
+// and "more": what the page writes after the cut, "… (33,554,432 characters in all)"}.
 //   {"folder": text, "files": [text of the engine's path, of the core's path when there is one],
+//    "row": its line in the list of several clients: {"place": text (the folder, or the
+//           engine's path for loose files), "release": the release's title or the verdict's
+//           heading, "protocol", "built": the engine's link day or why there is none,
+//           "problems": "2 problems", or "" for none},
 //    "release": {"settled": bool, "verdict": VerdictName, "heading", "sentence",
-//                "candidates": [{"title", "reason", "sources": [{"text", "address": an
-//                               http(s) address the source begins with, or null}]}],
+//                "candidates": [{"title", "reason", "sourcesTitle": "2 sources",
+//                                "sources": [{"text", "address": an http(s) address the
+//                                             source begins with, or null}]}],
 //                "ruledOut": [{"name", "reason"}]},
 //    "facts": [{"key", "label", "text": text, "state": "read", "missing" or "pending",
-//               "cause": text or null}],
-//    "problems": [text], "nextSteps": [sentence],
+//               "cause": text of the problem that stopped a missing fact, or null}],
+//    "problems": [text], "noProblems": a sentence when there are none, else "",
+//    "nextSteps": [sentence],
 //    "announcement": one sentence for a screen reader: the release and the protocol,
 //    "actionNote": a sentence beside the buttons, or "",
 //    "jsonLine": `jsonLine` as a text cut to kShownJsonLineCharacters, or null when it is null}
-// `infoTxtWritten` says whether l2buildinfo.exe would write an info.txt for this client.
-std::string ShownClientJson(const ClientFiles& files, const ClientAnswer& answer,
-                            bool infoTxtWritten, const std::string* jsonLine);
+// `infoTxtWritten` says whether l2buildinfo.exe would write an info.txt for this client;
+// `moreCharacters` is CutLongTexts's for the facts `answer` was made from.
+std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
+                            const ClientAnswer& answer, bool infoTxtWritten,
+                            const std::string* jsonLine,
+                            const std::map<std::string, std::size_t>& moreCharacters);
 
 // The web address a catalogue source begins with ("https://host/path: what it says"), or ""
 // when it does not begin with one: only http and https, and only characters an address may

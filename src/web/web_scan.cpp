@@ -1,37 +1,66 @@
 #include "web/web_scan.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/built_in_releases.h"
 #include "client/client_answer.h"
 #include "client/client_json.h"
-#include "client/draft_entry.h"
 #include "client/client_scan.h"
+#include "client/draft_entry.h"
 #include "client/file_cipher.h"
 #include "client/game_libraries.h"
 #include "client/info_txt.h"
-#include "memory/byte_source.h"
 #include "report/plain_text.h"
 #include "web/dropped_heads.h"
 #include "web/guarded_step.h"
+#include "web/page_file.h"
+#include "web/page_text.h"
+#include "web/release_records.h"
 #include "web/shown_client.h"
 
 namespace l2bi {
 
+// The largest catalogue file read, as the scanner's: far more than any list of releases
+// needs, little enough that a wrong file is an error rather than a long wait.
+constexpr std::uint32_t kMaxCatalogueFileSize = 16u * 1024u * 1024u;
+
+struct WebPage {
+  std::vector<Release> catalogue = BuiltInReleases();  // in force
+  std::size_t builtIn = catalogue.size();
+  // The catalogue being made from the files of one hand-over, and each file's name and count.
+  std::vector<Release> incoming;
+  std::vector<std::pair<std::string, std::size_t>> incomingFiles;
+  bool incomingRefused = false;
+  std::string catalogueText;
+  std::string text;  // the last sentence made on request
+};
+
 struct WebChoice {
-  DroppedClient client;
-  std::string enginePath;
-  std::optional<std::string> corePath;
-  std::vector<std::size_t> heads;  // CipherHeadFiles
+  std::vector<std::string> paths;
+  std::vector<DroppedClient> clients;
+  std::vector<std::vector<std::size_t>> heads;  // CipherHeadFiles, for each client
+  std::vector<std::size_t> catalogues;
+  std::string error;
+  std::string text;  // the last sentence made on request
   StepProblem problem;
+};
+
+// One library as the page handed it over.
+struct GivenLibrary {
+  bool given = false;
+  bool read = false;  // the page has its bytes, as file number `file`
+  std::uint32_t file = 0;
+  std::uint32_t size = 0;
+  std::string readError;  // why it was not read, after its name
 };
 
 struct WebScanResult {
@@ -40,9 +69,13 @@ struct WebScanResult {
   bool engineRead = false;  // the scan had the engine's bytes, not a reason it has none
   bool coreRead = false;
   bool withHashes = false;
+  GivenLibrary engine, core;
   std::uint32_t headFiles = 0;  // the files besides the libraries whose heads the page reads
   ClientFiles files;
   ClientFacts facts;
+  // The facts with their long texts cut, made once after the scan (CutLongTexts), and what
+  // the cut took.
+  ShownFacts shownFacts;
   std::vector<Release> catalogue;
   ClientAnswer answer;
 
@@ -57,11 +90,6 @@ struct WebScanResult {
 };
 
 namespace {
-
-struct FreeBytes {
-  void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-};
-using MallocBytes = std::unique_ptr<std::uint8_t, FreeBytes>;
 
 std::vector<std::string> SplitPaths(const char* paths, std::uint32_t size) {
   std::vector<std::string> list;
@@ -79,10 +107,20 @@ std::vector<std::string> SplitPaths(const char* paths, std::uint32_t size) {
 
 std::string Text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
+// A file given on its own whose name ends in ".toml", in any case.
+bool IsCatalogueFile(const std::string& path) {
+  constexpr char kSuffix[] = ".toml";
+  constexpr std::size_t kLength = sizeof kSuffix - 1;
+  return path.find('/') == std::string::npos && path.size() > kLength &&
+         IsLibraryName(path.substr(path.size() - kLength), kSuffix);
+}
+
 // The cipher mark at the head of a library whose bytes the scan has.
-void CountLibraryHead(const std::uint8_t* bytes, std::uint32_t size,
-                      std::map<std::uint32_t, std::uint32_t>& ciphers) {
-  if (const std::optional<std::uint32_t> number = FileCipherNumber(bytes, size)) ++ciphers[*number];
+void CountLibraryHead(ByteSource& source, std::map<std::uint32_t, std::uint32_t>& ciphers) {
+  const ByteSpan head = source.Read(0, kFileCipherHeaderSize);
+  if (const std::optional<std::uint32_t> number = FileCipherNumber(head.data, head.size)) {
+    ++ciphers[*number];
+  }
 }
 
 // A digest as the browser gave it, kept when it is one (64 lower-case hex digits).
@@ -91,88 +129,277 @@ std::optional<std::string> Digest(const char* hex) {
   return std::string(hex);
 }
 
+bool HasClient(const WebChoice* choice, std::uint32_t client) {
+  return choice->problem.empty() && client < choice->clients.size();
+}
+
+// The sentence `make` words, kept in `holder` until the next one; the out-of-memory
+// sentence when even that cannot be made (the only way wording one fails).
+template <typename Make>
+const char* Sentence(std::string& holder, Make&& make) noexcept {
+  try {
+    holder = make();
+    return holder.c_str();
+  } catch (...) {
+    return l2bi_no_memory();
+  }
+}
+
 }  // namespace
 }  // namespace l2bi
 
+// ---- The tab
+
+l2bi::WebPage* l2bi_open_page() noexcept {
+  try {
+    return new l2bi::WebPage;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void l2bi_free_page(l2bi::WebPage* page) noexcept { delete page; }
+
+const char* l2bi_no_memory() noexcept {
+  return "This tab ran out of memory: a web page has far less memory than a program has. "
+         "l2buildinfo-scan reads the same files without that limit.";
+}
+
+const char* l2bi_page_failure(l2bi::WebPage* page, const char* what) noexcept {
+  return l2bi::Sentence(page->text, [&] { return l2bi::PageFailure(l2bi::Text(what)); });
+}
+
 std::uint32_t l2bi_max_library_file_size() noexcept { return l2bi::kMaxLibraryFileSize; }
+
+std::uint32_t l2bi_max_catalogue_file_size() noexcept { return l2bi::kMaxCatalogueFileSize; }
 
 std::uint32_t l2bi_file_head_size() noexcept { return l2bi::kFileCipherHeaderSize; }
 
-l2bi::WebChoice* l2bi_choose_client(const char* paths, std::uint32_t size) noexcept {
+// ---- The user's catalogue files
+
+void l2bi_begin_catalogue(l2bi::WebPage* page) noexcept {
+  page->incoming.clear();
+  page->incomingFiles.clear();
+  page->incomingRefused = false;
+}
+
+std::int32_t l2bi_add_catalogue(l2bi::WebPage* page, const char* name, const std::uint8_t* records,
+                                std::uint32_t size) noexcept {
+  if (page->incomingRefused) return 0;
+  try {
+    const std::size_t before = page->incoming.size();
+    if (l2bi::ReadReleaseRecords(records, size, &page->incoming)) {
+      page->incomingFiles.emplace_back(l2bi::Text(name), page->incoming.size() - before);
+      return 1;
+    }
+    page->incomingRefused = true;
+    page->catalogueText = l2bi::ShownText(l2bi::Text(name), l2bi::TextSource::kSystem) +
+                          ": the page's two parts do not fit together: reload the page.";
+  } catch (...) {
+    page->incomingRefused = true;
+    page->catalogueText = l2bi_no_memory();
+  }
+  return 0;
+}
+
+void l2bi_refuse_catalogue(l2bi::WebPage* page, const char* name, double size,
+                           const char* readError) noexcept {
+  (void)size;  // above the limit, which the sentence names as the scanner's does
+  if (page->incomingRefused) return;
+  page->incomingRefused = true;
+  try {
+    const std::string error = l2bi::Text(readError);
+    page->catalogueText =
+        error.empty() ? l2bi::CatalogueTooLarge(l2bi::Text(name), l2bi::kMaxCatalogueFileSize)
+                      : l2bi::CatalogueUnreadable(l2bi::Text(name), error);
+  } catch (...) {
+    page->catalogueText = l2bi_no_memory();
+  }
+}
+
+std::int32_t l2bi_end_catalogue(l2bi::WebPage* page) noexcept {
+  std::int32_t inForce = 0;
+  if (!page->incomingRefused) {
+    try {
+      std::vector<l2bi::Release> catalogue = l2bi::BuiltInReleases();
+      catalogue.insert(catalogue.end(), std::make_move_iterator(page->incoming.begin()),
+                       std::make_move_iterator(page->incoming.end()));
+      page->catalogueText = l2bi::CatalogueInForce(page->builtIn, page->incomingFiles);
+      page->catalogue = std::move(catalogue);
+      inForce = 1;
+    } catch (...) {
+      page->catalogueText = l2bi_no_memory();
+    }
+  }
+  page->incoming.clear();
+  return inForce;
+}
+
+const char* l2bi_catalogue_text(const l2bi::WebPage* page) noexcept {
+  return page->catalogueText.c_str();
+}
+
+// ---- The files given
+
+l2bi::WebChoice* l2bi_choose(const char* paths, std::uint32_t size) noexcept {
   auto* choice = new (std::nothrow) l2bi::WebChoice;
   if (choice == nullptr) return nullptr;
-  l2bi::RunGuarded("looking through the dropped files", choice->problem, [&] {
-    const std::vector<std::string> list =
-        paths == nullptr ? std::vector<std::string>() : l2bi::SplitPaths(paths, size);
-    choice->client = l2bi::ChooseDroppedClient(list);
-    if (choice->client.engine) {
-      choice->enginePath = list[*choice->client.engine];
-      choice->heads = l2bi::CipherHeadFiles(list, choice->client.folder, choice->client.engine,
-                                            choice->client.core);
+  l2bi::RunGuarded("looking through the files given", choice->problem, [&] {
+    choice->paths = paths == nullptr ? std::vector<std::string>() : l2bi::SplitPaths(paths, size);
+    for (std::size_t i = 0; i < choice->paths.size(); ++i) {
+      if (l2bi::IsCatalogueFile(choice->paths[i])) choice->catalogues.push_back(i);
     }
-    if (choice->client.core) choice->corePath = list[*choice->client.core];
+    choice->clients = l2bi::DroppedClients(choice->paths);
+    for (const l2bi::DroppedClient& client : choice->clients) {
+      choice->heads.push_back(
+          l2bi::CipherHeadFiles(choice->paths, client.folder, client.engine, client.core));
+    }
+    if (choice->clients.empty() && choice->catalogues.empty()) {
+      choice->error = l2bi::NoClientSentence(choice->paths.size());
+    }
   });
   return choice;
 }
 
 const char* l2bi_choice_error(const l2bi::WebChoice* choice) noexcept {
-  return choice->problem.empty() ? choice->client.error.c_str() : choice->problem.text();
+  return choice->problem.empty() ? choice->error.c_str() : choice->problem.text();
 }
 
-std::int32_t l2bi_choice_engine(const l2bi::WebChoice* choice) noexcept {
-  return choice->problem.empty() && choice->client.engine
-             ? static_cast<std::int32_t>(*choice->client.engine) : -1;
+std::uint32_t l2bi_choice_catalogue_count(const l2bi::WebChoice* choice) noexcept {
+  return choice->problem.empty() ? static_cast<std::uint32_t>(choice->catalogues.size()) : 0;
 }
 
-std::int32_t l2bi_choice_core(const l2bi::WebChoice* choice) noexcept {
-  return choice->problem.empty() && choice->client.core
-             ? static_cast<std::int32_t>(*choice->client.core) : -1;
+std::int32_t l2bi_choice_catalogue(const l2bi::WebChoice* choice, std::uint32_t i) noexcept {
+  return i < l2bi_choice_catalogue_count(choice) ? static_cast<std::int32_t>(choice->catalogues[i])
+                                                 : -1;
 }
 
-std::uint32_t l2bi_choice_head_count(const l2bi::WebChoice* choice) noexcept {
-  return choice->problem.empty() ? static_cast<std::uint32_t>(choice->heads.size()) : 0;
+std::uint32_t l2bi_choice_client_count(const l2bi::WebChoice* choice) noexcept {
+  return choice->problem.empty() ? static_cast<std::uint32_t>(choice->clients.size()) : 0;
 }
 
-std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t i) noexcept {
-  return i < l2bi_choice_head_count(choice) ? static_cast<std::int32_t>(choice->heads[i]) : -1;
+std::int32_t l2bi_choice_engine(const l2bi::WebChoice* choice, std::uint32_t client) noexcept {
+  return l2bi::HasClient(choice, client) ? static_cast<std::int32_t>(choice->clients[client].engine)
+                                         : -1;
+}
+
+std::int32_t l2bi_choice_core(const l2bi::WebChoice* choice, std::uint32_t client) noexcept {
+  return l2bi::HasClient(choice, client) && choice->clients[client].core
+             ? static_cast<std::int32_t>(*choice->clients[client].core)
+             : -1;
+}
+
+std::uint32_t l2bi_choice_head_count(const l2bi::WebChoice* choice, std::uint32_t client) noexcept {
+  return l2bi::HasClient(choice, client) ? static_cast<std::uint32_t>(choice->heads[client].size())
+                                         : 0;
+}
+
+std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t client,
+                              std::uint32_t i) noexcept {
+  return i < l2bi_choice_head_count(choice, client)
+             ? static_cast<std::int32_t>(choice->heads[client][i])
+             : -1;
+}
+
+const char* l2bi_choice_reading(l2bi::WebChoice* choice, std::uint32_t client) noexcept {
+  if (!l2bi::HasClient(choice, client)) return "";
+  return l2bi::Sentence(choice->text, [&] {
+    const l2bi::DroppedClient& dropped = choice->clients[client];
+    const std::optional<std::string> core =
+        dropped.core ? std::optional<std::string>(choice->paths[*dropped.core]) : std::nullopt;
+    return l2bi::ReadingSentence(client, choice->clients.size(), choice->paths[dropped.engine], core);
+  });
+}
+
+const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t withProblems) noexcept {
+  return l2bi::Sentence(choice->text, [&] {
+    return l2bi::ListSummary(choice->clients.size(), withProblems);
+  });
+}
+
+const char* l2bi_choice_lines_copied(l2bi::WebChoice* choice, std::uint32_t lines) noexcept {
+  return l2bi::Sentence(choice->text, [&] { return l2bi::LinesCopiedSentence(lines); });
+}
+
+const char* l2bi_copy_note(std::int32_t what) noexcept {
+  switch (what) {
+    case 0:
+      return "JSON copied.";
+    case 1:
+      return "Catalogue entry copied.";
+    default:
+      return "This browser did not let the page copy to the clipboard.";
+  }
 }
 
 void l2bi_free_choice(l2bi::WebChoice* choice) noexcept { delete choice; }
 
-l2bi::WebScanResult* l2bi_scan(const l2bi::WebChoice* choice,
-                               std::uint8_t* engineData, std::uint32_t engineSize,
-                               const char* engineReadError,
-                               std::uint8_t* coreData, std::uint32_t coreSize,
-                               const char* coreReadError) noexcept {
-  l2bi::MallocBytes engineBytes(engineData);
-  l2bi::MallocBytes coreBytes(coreData);
+// ---- One client
+
+l2bi::WebScanResult* l2bi_new_scan(const l2bi::WebPage* page, const l2bi::WebChoice* choice,
+                                   std::uint32_t client) noexcept {
   auto* result = new (std::nothrow) l2bi::WebScanResult;
   if (result == nullptr) return nullptr;
-
-  result->scanned = l2bi::RunGuarded("reading the files", result->problem, [&] {
-    if (choice == nullptr || !choice->client.engine || !choice->problem.empty()) {
-      throw std::logic_error("no engine library was chosen");
+  l2bi::RunGuarded("getting ready to read the files", result->problem, [&] {
+    if (page == nullptr || choice == nullptr || !l2bi::HasClient(choice, client)) {
+      throw std::logic_error("no such client was chosen");
     }
-    result->files = l2bi::ClientFiles{choice->client.folder, choice->enginePath, choice->corePath};
-    l2bi::BufferSource engineSource(engineBytes.get(), engineSize);
-    l2bi::LibrarySource engine{l2bi::FileNameOf(choice->enginePath), nullptr,
-                               l2bi::Text(engineReadError)};
-    if (engine.openError.empty()) engine.bytes = &engineSource;
-    l2bi::BufferSource coreSource(coreBytes.get(), coreSize);
-    std::optional<l2bi::LibrarySource> core;
-    if (choice->corePath) {
-      core = l2bi::LibrarySource{l2bi::FileNameOf(*choice->corePath), nullptr,
-                                 l2bi::Text(coreReadError)};
-      if (core->openError.empty()) core->bytes = &coreSource;
-    }
-    result->facts = l2bi::ScanClient(engine, core ? &*core : nullptr);
-    result->engineRead = engine.bytes != nullptr && engineSize > 0;
-    result->coreRead = core && core->bytes != nullptr && coreSize > 0;
-    if (result->engineRead) l2bi::CountLibraryHead(engineBytes.get(), engineSize, result->facts.fileCiphers);
-    if (result->coreRead) l2bi::CountLibraryHead(coreBytes.get(), coreSize, result->facts.fileCiphers);
-    result->headFiles = static_cast<std::uint32_t>(choice->heads.size());
+    const l2bi::DroppedClient& dropped = choice->clients[client];
+    result->files.folder = dropped.folder;
+    result->files.engine = choice->paths[dropped.engine];
+    if (dropped.core) result->files.core = choice->paths[*dropped.core];
+    result->headFiles = static_cast<std::uint32_t>(choice->heads[client].size());
+    result->catalogue = page->catalogue;
   });
   return result;
+}
+
+void l2bi_give_library(l2bi::WebScanResult* result, std::int32_t library, std::int32_t state,
+                       std::uint32_t file, double size, const char* readError) noexcept {
+  if (!result->problem.empty() || (library != 0 && library != 1)) return;
+  l2bi::RunGuarded("taking in the files", result->problem, [&] {
+    l2bi::GivenLibrary& given = library == 0 ? result->engine : result->core;
+    given = l2bi::GivenLibrary();
+    given.given = true;
+    if (state == 0) {
+      given.read = true;
+      given.file = file;
+      // The page reads no file above kMaxLibraryFileSize, so its size fits.
+      given.size = size > 0 ? static_cast<std::uint32_t>(size) : 0;
+    } else if (state == 1) {
+      given.readError = l2bi::TooLargePhrase(size, l2bi::kMaxLibraryFileSize);
+    } else {
+      given.readError = l2bi::UnreadablePhrase(l2bi::Text(readError));
+    }
+  });
+}
+
+void l2bi_scan(l2bi::WebScanResult* result) noexcept {
+  if (!result->problem.empty()) return;
+  result->scanned = l2bi::RunGuarded("reading the files", result->problem, [&] {
+    if (!result->engine.given || (result->files.core && !result->core.given)) {
+      throw std::logic_error("a library was not handed over");
+    }
+    std::optional<l2bi::PageFileSource> engineBytes;
+    if (result->engine.read) engineBytes.emplace(result->engine.file, result->engine.size);
+    l2bi::LibrarySource engine{l2bi::FileNameOf(result->files.engine), nullptr,
+                               result->engine.readError};
+    if (engineBytes) engine.bytes = &*engineBytes;
+    std::optional<l2bi::PageFileSource> coreBytes;
+    std::optional<l2bi::LibrarySource> core;
+    if (result->files.core) {
+      if (result->core.read) coreBytes.emplace(result->core.file, result->core.size);
+      core = l2bi::LibrarySource{l2bi::FileNameOf(*result->files.core), nullptr,
+                                 result->core.readError};
+      if (coreBytes) core->bytes = &*coreBytes;
+    }
+    result->facts = l2bi::ScanClient(engine, core ? &*core : nullptr);
+    result->engineRead = engineBytes && result->engine.size > 0;
+    result->coreRead = coreBytes && result->core.size > 0;
+    if (result->engineRead) l2bi::CountLibraryHead(*engineBytes, result->facts.fileCiphers);
+    if (result->coreRead) l2bi::CountLibraryHead(*coreBytes, result->facts.fileCiphers);
+    result->shownFacts = l2bi::CutLongTexts(result->facts);
+  });
 }
 
 void l2bi_set_digests(l2bi::WebScanResult* result, std::int32_t withHashes,
@@ -203,19 +430,27 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
                        std::uint32_t headsPending) noexcept {
   if (!result->scanned) return;
   const bool complete = digestsPending == 0 && headsPending == 0;
-  const bool answered = l2bi::RunGuarded("naming the release", result->problem, [&] {
-    if (result->catalogue.empty()) result->catalogue = l2bi::BuiltInReleases();
-    l2bi::AnswerSetting setting;
+  // The answer is made from the facts with their long texts cut, when one was; the steps
+  // after the scan change only the digests and the file cipher, which are brought across.
+  const bool cut = !result->shownFacts.moreCharacters.empty();
+  l2bi::ClientFacts& answered = cut ? result->shownFacts.facts : result->facts;
+  if (cut) {
+    answered.engine.library.sha256 = result->facts.engine.library.sha256;
+    if (answered.core) answered.core->library.sha256 = result->facts.core->library.sha256;
+    answered.fileCiphers = result->facts.fileCiphers;
+  }
+  const l2bi::ClientPlace place{result->files.folder, l2bi::FileNameOf(result->files.engine),
+                                result->files.folder, {}};
+  l2bi::AnswerSetting setting;
+  const bool named = l2bi::RunGuarded("naming the release", result->problem, [&] {
     setting.front = l2bi::AnswerFront::kPage;
     setting.hashesAsked = result->withHashes;
     setting.digestsPending = digestsPending != 0;
     setting.headsPending = headsPending;
     setting.headFilesGiven = result->headFiles;
-    const l2bi::ClientPlace place{result->files.folder, l2bi::FileNameOf(result->files.engine),
-                                  result->files.folder, {}};
-    result->answer = l2bi::AnswerClient(result->facts, result->catalogue, place, setting);
+    result->answer = l2bi::AnswerClient(answered, result->catalogue, place, setting);
   });
-  if (!answered) return;
+  if (!named) return;
   if (!result->infoTxtTried) {
     result->infoTxtTried = true;
     l2bi::RunGuarded("making info.txt", result->problem,
@@ -230,15 +465,27 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
                                               result->withHashes);
     });
     l2bi::RunGuarded("making the catalogue entry", result->problem, [&] {
-      result->draftEntry = l2bi::DraftEntry(result->facts, result->answer, result->files.folder);
+      // The entry holds every fact whole, as the scanner's does: from the whole facts'
+      // answer. Loose files have no folder of their own: it names the engine they were given
+      // as.
+      const std::string& folder =
+          result->files.folder.empty() ? result->files.engine : result->files.folder;
+      if (!cut) {
+        result->draftEntry = l2bi::DraftEntry(result->facts, result->answer, folder);
+      } else {
+        const l2bi::ClientAnswer whole =
+            l2bi::AnswerClient(result->facts, result->catalogue, place, setting);
+        result->draftEntry = l2bi::DraftEntry(result->facts, whole, folder);
+      }
     });
   }
   // Never what an earlier call showed: one that cannot be made is "", with the reason.
   result->shown.clear();
   l2bi::RunGuarded("making the result to show", result->problem, [&] {
-    result->shown = l2bi::ShownClientJson(result->files, result->answer,
+    result->shown = l2bi::ShownClientJson(result->files, result->facts, result->answer,
                                           result->infoTxt.has_value(),
-                                          result->jsonLine ? &*result->jsonLine : nullptr);
+                                          result->jsonLine ? &*result->jsonLine : nullptr,
+                                          result->shownFacts.moreCharacters);
   });
 }
 

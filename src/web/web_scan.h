@@ -1,21 +1,23 @@
-// What the web page calls: the choice of a client's libraries among the files a person
-// dropped, by the scanner's rules, and of the files whose heads tell their cipher; the scan
-// of those libraries, as bytes the page read with the browser's file API, by the same code
-// as the scanner; the release it is, from the built-in catalogue; and the results the page
-// shows and offers. A C interface, because the page's script calls it by name across
-// WebAssembly.
+// What the web page calls: the clients among the files a person gave it, found by the
+// scanner's rules, and for each the files whose heads tell their cipher; the user's own
+// catalogue files, put in force for the tab; the scan of each client's libraries, from bytes
+// the page read with the browser's file API, by the same code as the scanner; its answer
+// against the catalogue in force; and the results the page shows and offers. A C interface,
+// because the page's script calls it by name across WebAssembly.
 //
-// A scan is made in steps, so that the page shows the release as soon as the libraries are
-// read while the slower parts are still on their way: l2bi_scan reads the libraries;
-// l2bi_set_digests adds their SHA-256 digests (copying every byte into the browser's Web
-// Crypto costs the tab about as much as reading them); l2bi_count_file_heads adds the
-// file cipher of the other files (each a separate read for the browser, so that a full
-// system folder takes longest); and l2bi_make_results makes, from what has been added so
-// far, what the page shows and offers, and is called after each step.
+// The page reads its clients one at a time, and each scan is made in steps, so that the page
+// shows the release as soon as the libraries are read while the slower parts are still on
+// their way: l2bi_scan reads the libraries; l2bi_set_digests adds their SHA-256 digests
+// (copying every byte into the browser's Web Crypto costs the tab about as much as reading
+// them); l2bi_count_file_heads adds the file cipher of the other files (each a separate read
+// for the browser, so that a full system folder takes longest); and l2bi_make_results makes,
+// from what has been added so far, what the page shows and offers, and is called after each
+// step.
 //
 // No entry point lets an exception out (one would reach the script as a bare number; each is
-// noexcept): every failure becomes a plain-language sentence in the answer. All texts are
-// UTF-8.
+// noexcept): every failure becomes a plain-language sentence. Every sentence the page shows
+// comes from here. All texts are UTF-8 and zero-terminated; a text returned by a function
+// that takes a WebPage or a WebChoice stays valid until the next such call on it.
 #pragma once
 
 #include <cstdint>
@@ -26,59 +28,133 @@ namespace l2bi {
 // is refused before its bytes are read, so that a huge file never stalls the tab.
 constexpr std::uint32_t kMaxLibraryFileSize = 256u << 20;
 
-// The libraries chosen among dropped files, owned by the page until it hands them back to
-// l2bi_free_choice.
+// The tab: the catalogue in force in it. Made once, when the page starts.
+struct WebPage;
+
+// The clients and catalogue files among files a person gave, owned by the page until it
+// hands them back to l2bi_free_choice.
 struct WebChoice;
 
-// One scan's results, owned by the page until it hands them back to l2bi_free_result.
+// One client's scan and its results, owned by the page until it hands them back to
+// l2bi_free_result.
 struct WebScanResult;
 
 }  // namespace l2bi
 
 extern "C" {
 
-// kMaxLibraryFileSize, for the page's check before reading.
-std::uint32_t l2bi_max_library_file_size() noexcept;
+// ---- The tab
 
-// kFileCipherHeaderSize: how many bytes of each file's head the page reads for the cipher.
+// The tab's state, with the built-in catalogue in force. Null only when the module has no
+// memory even for that.
+l2bi::WebPage* l2bi_open_page() noexcept;
+void l2bi_free_page(l2bi::WebPage* page) noexcept;
+
+// What the page says when the module has no memory left to make any other sentence.
+const char* l2bi_no_memory() noexcept;
+
+// A sentence for a step of the page's own script that failed, with `what` the browser said.
+const char* l2bi_page_failure(l2bi::WebPage* page, const char* what) noexcept;
+
+// kMaxLibraryFileSize, the largest catalogue file read (the scanner's), and
+// kFileCipherHeaderSize (how many bytes of each file's head the page reads for the cipher),
+// for the page's checks before reading.
+std::uint32_t l2bi_max_library_file_size() noexcept;
+std::uint32_t l2bi_max_catalogue_file_size() noexcept;
 std::uint32_t l2bi_file_head_size() noexcept;
 
-// Chooses the client among the dropped files: `size` bytes at `paths` hold each file's path
-// relative to what was dropped ('/'-separated, as the browser gives it), each followed by a
-// zero byte. The engine is Engine.dll and the core Core.dll beside it, in any case, as the
-// scanner finds them (ChooseDroppedClient). Null only when the tab has no memory left even
-// for the answer.
-l2bi::WebChoice* l2bi_choose_client(const char* paths, std::uint32_t size) noexcept;
+// ---- The user's catalogue files
 
-// Why there is no client to scan, as a sentence for the page ("No Engine.dll among the 3
-// files given: …"), or "" when there is one.
+// Starts a new catalogue for the tab: the built-in releases, then those of each file added.
+// Nothing changes for the tab until l2bi_end_catalogue.
+void l2bi_begin_catalogue(l2bi::WebPage* page) noexcept;
+
+// Adds the releases the catalogue module read from the file `name`: the `size` bytes at
+// `records` (ReleaseRecords). False when they are not such records, which the catalogue
+// then says.
+std::int32_t l2bi_add_catalogue(l2bi::WebPage* page, const char* name, const std::uint8_t* records,
+                                std::uint32_t size) noexcept;
+
+// A file the page did not read: larger than l2bi_max_catalogue_file_size when `readError`
+// is null or "" (`size` being its size), or one the browser could not read (`readError`
+// being what it said). The new catalogue is then refused.
+void l2bi_refuse_catalogue(l2bi::WebPage* page, const char* name, double size,
+                           const char* readError) noexcept;
+
+// Puts the new catalogue in force for the tab, unless a file was refused or its records were
+// not readable: true when it is in force. Either way l2bi_catalogue_text then says it.
+std::int32_t l2bi_end_catalogue(l2bi::WebPage* page) noexcept;
+
+// "In force in this tab: …", or why the catalogue given was not put in force.
+const char* l2bi_catalogue_text(const l2bi::WebPage* page) noexcept;
+
+// ---- The files given
+
+// Looks through the files given: `size` bytes at `paths` hold each file's path relative to
+// what was given ('/'-separated, as the browser gives it), each followed by a zero byte. Its
+// clients are the folders that hold Engine.dll in some case, in the scanner's order
+// (DroppedClients); its catalogue files the files given on their own (not inside a folder)
+// whose names end in ".toml" in any case. Null only when the tab has no memory left even
+// for the answer.
+l2bi::WebChoice* l2bi_choose(const char* paths, std::uint32_t size) noexcept;
+
+// Why there is nothing to read ("No Engine.dll among the 3 files given: …"), or "" when
+// there is a client or a catalogue file.
 const char* l2bi_choice_error(const l2bi::WebChoice* choice) noexcept;
 
-// The indexes, among the paths given, of the engine and of the core; -1 for none. The
-// engine is -1 exactly when l2bi_choice_error is not "".
-std::int32_t l2bi_choice_engine(const l2bi::WebChoice* choice) noexcept;
-std::int32_t l2bi_choice_core(const l2bi::WebChoice* choice) noexcept;
+// The catalogue files, in the order given: how many, and the index among the paths of the
+// `i`th (-1 when `i` is not below the count).
+std::uint32_t l2bi_choice_catalogue_count(const l2bi::WebChoice* choice) noexcept;
+std::int32_t l2bi_choice_catalogue(const l2bi::WebChoice* choice, std::uint32_t i) noexcept;
 
-// The files whose first kFileCipherHeaderSize (28) bytes the page reads for the file cipher
-// (CipherHeadFiles): how many, and the index among the paths given of the `i`th of them
-// (-1 when `i` is not below the count). None when there is no client.
-std::uint32_t l2bi_choice_head_count(const l2bi::WebChoice* choice) noexcept;
-std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t i) noexcept;
+// How many clients there are, and for client `client` the indexes among the paths of its
+// engine and core (-1 for none, and for a client that is not there).
+std::uint32_t l2bi_choice_client_count(const l2bi::WebChoice* choice) noexcept;
+std::int32_t l2bi_choice_engine(const l2bi::WebChoice* choice, std::uint32_t client) noexcept;
+std::int32_t l2bi_choice_core(const l2bi::WebChoice* choice, std::uint32_t client) noexcept;
+
+// The files whose first kFileCipherHeaderSize (28) bytes the page reads for the client's
+// file cipher (CipherHeadFiles): how many, and the index among the paths of the `i`th (-1
+// when `i` is not below the count).
+std::uint32_t l2bi_choice_head_count(const l2bi::WebChoice* choice, std::uint32_t client) noexcept;
+std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t client,
+                              std::uint32_t i) noexcept;
+
+// "Reading Engine.dll and Core.dll…", or "Reading client 3 of 60: …" when there are several.
+const char* l2bi_choice_reading(l2bi::WebChoice* choice, std::uint32_t client) noexcept;
+
+// Once every client is read: "60 clients read; 3 of them have problems."
+const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t withProblems) noexcept;
+
+// "60 JSON lines copied."
+const char* l2bi_choice_lines_copied(l2bi::WebChoice* choice, std::uint32_t lines) noexcept;
+
+// What the page says beside its buttons once it has copied the JSON line (`what` 0) or the
+// catalogue entry (1), and when the browser would not let it copy (2).
+const char* l2bi_copy_note(std::int32_t what) noexcept;
 
 void l2bi_free_choice(l2bi::WebChoice* choice) noexcept;
 
-// Scans the client of `choice`, which must have an engine. Each library is given either as
-// `size` bytes at `data` or, when `readError` is not "", by the reason the page could not
-// read it ("is larger than 256 MiB"); the core's arguments are ignored when the choice has
-// no core. `engineData` and `coreData` come from malloc (or are null) and become the scan's:
-// it frees them as soon as it has read them, so that their memory serves the results. The
-// libraries' own heads count towards the file cipher. The result shows nothing until
-// l2bi_make_results. Null only when the tab has no memory left even for the answer.
-l2bi::WebScanResult* l2bi_scan(const l2bi::WebChoice* choice,
-                               std::uint8_t* engineData, std::uint32_t engineSize,
-                               const char* engineReadError,
-                               std::uint8_t* coreData, std::uint32_t coreSize,
-                               const char* coreReadError) noexcept;
+// ---- One client
+
+// A scan of client `client` of `choice`, to be answered against the catalogue in force in
+// `page` now. Nothing is read until the libraries are given and l2bi_scan is called. Null only
+// when the tab has no memory left even for the answer.
+l2bi::WebScanResult* l2bi_new_scan(const l2bi::WebPage* page, const l2bi::WebChoice* choice,
+                                   std::uint32_t client) noexcept;
+
+// What became of the client's engine (`library` 0) or core (1) when the page read it:
+//   state 0, read: its `size` bytes are the page's file number `file` (l2bi_read_page_file),
+//     which the page keeps until l2bi_scan returns;
+//   state 1, not read: its size, `size`, is above l2bi_max_library_file_size;
+//   state 2, not read: the browser could not read it, and said `readError`.
+// A library the choice does not have (a client without a core) is never given.
+void l2bi_give_library(l2bi::WebScanResult* result, std::int32_t library, std::int32_t state,
+                       std::uint32_t file, double size, const char* readError) noexcept;
+
+// Scans the libraries given; the libraries' own heads count towards the file cipher. The
+// result shows nothing until l2bi_make_results.
+void l2bi_scan(l2bi::WebScanResult* result) noexcept;
 
 // Adds the SHA-256 digests of the two libraries, each 64 lower-case hex digits, or null or
 // "" where there is none (a library that could not be hashed). Until this is called, or when
@@ -94,17 +170,16 @@ void l2bi_set_digests(l2bi::WebScanResult* result, std::int32_t withHashes,
 void l2bi_count_file_heads(l2bi::WebScanResult* result, const std::uint8_t* heads,
                            std::uint32_t size) noexcept;
 
-// Makes the results from what the steps have added so far: the answer (from the built-in
-// catalogue, the folder's name and the engine's digest), info.txt (once) and what the page
-// shows, which says what is still on its way: the digests when `digestsPending` is not 0,
-// and the heads of `headsPending` files. When nothing is pending, also the JSON line and the
-// catalogue entry, each made once. Does nothing when the scan failed.
+// Makes the results from what the steps have added so far: the answer, info.txt (once) and
+// what the page shows, which says what is still on its way: the digests when
+// `digestsPending` is not 0, and the heads of `headsPending` files. When nothing is pending,
+// also the JSON line and the catalogue entry, each made once. Does nothing when the scan
+// failed.
 void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
                        std::uint32_t headsPending) noexcept;
 
-// The client as the page shows it (ShownClientJson), zero-terminated; "" before
-// l2bi_make_results and when not even that could be made, and then l2bi_result_problem says
-// why.
+// The client as the page shows it (ShownClientJson); "" before l2bi_make_results and when
+// not even that could be made, and then l2bi_result_problem says why.
 const char* l2bi_result_shown(const l2bi::WebScanResult* result) noexcept;
 
 // A sentence about a step that failed ("This tab ran out of memory making the JSON line:
@@ -112,8 +187,9 @@ const char* l2bi_result_shown(const l2bi::WebScanResult* result) noexcept;
 // the rest is complete.
 const char* l2bi_result_problem(const l2bi::WebScanResult* result) noexcept;
 
-// The scanner's JSON line for this client, without a line end, and its size in bytes;
-// null and 0 before l2bi_make_results was called `complete`, and when it could not be made.
+// The scanner's JSON line for this client, without a line end, and its size in bytes; null
+// and 0 until l2bi_make_results was called with nothing pending, and when it could not be
+// made.
 const std::uint8_t* l2bi_result_json(const l2bi::WebScanResult* result) noexcept;
 std::uint32_t l2bi_result_json_size(const l2bi::WebScanResult* result) noexcept;
 
@@ -122,8 +198,8 @@ std::uint32_t l2bi_result_json_size(const l2bi::WebScanResult* result) noexcept;
 const std::uint8_t* l2bi_result_info_txt(const l2bi::WebScanResult* result) noexcept;
 std::uint32_t l2bi_result_info_txt_size(const l2bi::WebScanResult* result) noexcept;
 
-// A catalogue entry for this client with every fact read (DraftEntry), to fill in and add, and
-// its size in bytes; null and 0 until nothing is pending, and when it could not be made.
+// The text l2buildinfo-scan --draft-entry prints for this client (DraftEntryText), and its
+// size in bytes; null and 0 until nothing is pending, and when it could not be made.
 const std::uint8_t* l2bi_result_draft_entry(const l2bi::WebScanResult* result) noexcept;
 std::uint32_t l2bi_result_draft_entry_size(const l2bi::WebScanResult* result) noexcept;
 

@@ -6,8 +6,8 @@ import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {test} from 'node:test';
 
-import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, openPage, pageDir,
-  scannerJson, shown, suiteSetUp, workDir} from './harness.mjs';
+import {asPageLine, copiedJson, downloadInfoTxt, facts, foreignRequests, lay, openPage, pageDir,
+  pageWords, scannerJson, shown, suiteSetUp, workDir} from './harness.mjs';
 
 const workedPath = 'D:\\work\\src\\Inc\\UnTemplate.h';
 const workedReport = 'D2AZ=152\r\nBUILD_TS=1400000000\r\nBUILD_DATE="2014-05-13 04:53:20"\r\n' +
@@ -35,8 +35,8 @@ test('a picked folder: the libraries are found beside each other, whatever their
   const opened = await served();
   await opened.page.setInputFiles('#folder', path.join(dir, 'client'));
   const seen = await shown(opened.page);
-  assert.equal(seen.version, '152');
-  assert.equal(seen.buildPath, workedPath);
+  assert.equal(seen.facts.protocol, '152');
+  assert.equal(seen.facts.buildPath, workedPath);
   assert.deepEqual(seen.problems, ['None: every fact was read.']);
   const copied = JSON.parse(await copiedJson(opened.page));
   assert.deepEqual([copied.folder, copied.engine, copied.core],
@@ -70,33 +70,34 @@ for (const row of caseTwins) {
     const copied = JSON.parse(await copiedJson(opened.page));
     assert.deepEqual([copied.folder, copied.engine, copied.core],
       ['system', `system/${row.engine}`, `system/${row.core}`]);
-    assert.deepEqual(facts(copied), facts(expected));
+    assert.deepEqual(facts(copied), facts(asPageLine(expected)));
     checkedRequests(opened);
     await opened.context.close();
   });
 }
 
 // Files that are not a client's pair of libraries: each row's page shows the scan's own
-// problems (those the scanner reports for the same files) or a message before any scan.
+// problems (those the scanner reports for the same files, in the page's words), and the
+// problem that stopped the protocol version where the version would be.
 const wrongInputs = [
   {name: 'the engine alone', files: {'Engine.dll': 'engine_worked'},
-    expect: {version: '152', problem: 'no Core.dll beside Engine.dll', infoTxt: true}},
+    expect: {version: '152', problem: 'no Core.dll among the files given beside Engine.dll', infoTxt: true}},
   {name: 'a text file as the engine',
     files: {'Engine.dll': Buffer.from('not a library\n'), 'Core.dll': 'core_path'},
-    expect: {version: 'none', problem: 'Engine.dll: ', infoTxt: false}},
+    expect: {version: null, problem: 'Engine.dll: no MZ signature: not a Windows library', infoTxt: false}},
   {name: 'a truncated download of the engine',
     files: {'Engine.dll': ['engine_worked', 700], 'Core.dll': 'core_path'},
-    expect: {version: 'none', problem: 'Engine.dll: ', infoTxt: false}},
+    expect: {version: null, problem: 'Engine.dll: ', infoTxt: false}},
   {name: 'a 64-bit library as the engine',
     files: {'Engine.dll': fs.readFileSync(wine64Dll), 'Core.dll': 'core_path'},
-    expect: {version: 'none', problem: 'Engine.dll: 64-bit image', infoTxt: false}},
+    expect: {version: null, problem: 'Engine.dll: 64-bit image', infoTxt: false}},
   {name: 'a 64-bit library as the core',
     files: {'Engine.dll': 'engine_worked', 'Core.dll': fs.readFileSync(wine64Dll)},
     expect: {version: '152', problem: 'Core.dll: 64-bit image', infoTxt: true}},
 ];
 
 for (const row of wrongInputs) {
-  test(`the scan's problems shown: ${row.name}`, async () => {
+  test(`the scan's problems shown, the cause first: ${row.name}`, async () => {
     const files = {};
     for (const [name, source] of Object.entries(row.files)) {
       files[name] = Array.isArray(source) ?
@@ -109,12 +110,20 @@ for (const row of wrongInputs) {
     const opened = await served();
     await opened.page.setInputFiles('#files', picked);
     const seen = await shown(opened.page);
-    assert.equal(seen.version, row.expect.version);
-    assert.deepEqual(seen.problems, expected.problems);
+    assert.deepEqual(seen.problems, expected.problems.map(pageWords));
     assert.ok(seen.problems.some((problem) => problem.startsWith(row.expect.problem)),
       `a problem starts with "${row.expect.problem}": ${seen.problems.join(' | ')}`);
+    if (row.expect.version === null) {
+      // The engine's first problem stands where its protocol version and build date would.
+      assert.equal(seen.states.protocol, 'missing');
+      assert.equal(seen.causes.protocol, seen.problems[0]);
+      assert.equal(seen.facts.protocol, seen.problems[0]);
+      assert.equal(seen.causes.built, seen.problems[0]);
+    } else {
+      assert.equal(seen.facts.protocol, row.expect.version);
+    }
     assert.equal(seen.downloadEnabled, row.expect.infoTxt);
-    assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(expected));
+    assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(asPageLine(expected)));
     checkedRequests(opened);
     await opened.context.close();
   });
@@ -128,37 +137,57 @@ test('a file larger than any client library is refused unread; the core is still
   const opened = await served();
   await opened.page.setInputFiles('#files', [huge, path.join(dir, 'Core.dll')]);
   const seen = await shown(opened.page);
-  assert.deepEqual(seen.problems, [
-    'Engine.dll is 2,147,483,648 bytes, more than the 256 MiB any client library takes, so it was not read']);
-  assert.equal(seen.version, 'none');
-  assert.equal(seen.buildDate, 'not read');
-  assert.equal(seen.buildPath, workedPath);
+  const refused =
+    'Engine.dll is 2,147,483,648 bytes, more than the 256 MiB any client library takes, so it was not read';
+  assert.deepEqual(seen.problems, [refused]);
+  assert.deepEqual([seen.causes.protocol, seen.causes.built], [refused, refused]);
+  assert.equal(seen.facts.buildPath, workedPath);
   assert.equal(seen.downloadEnabled, false);
   checkedRequests(opened);
   await opened.context.close();
 });
 
-// Messages before any scan: nothing to scan, or more than one client at once.
-const noClientInputs = [
-  {name: 'the core alone', files: {'Core.dll': 'core_path'},
-    message: 'No Engine.dll among the 1 file given: drop the client\'s Engine.dll and Core.dll, or its system folder.'},
-  {name: 'two clients', folder: true, files: {'two/a/Engine.dll': 'engine_worked', 'two/b/engine.dll': 'engine_label'},
-    message: '2 files named Engine.dll were given (two/a/Engine.dll, two/b/engine.dll): drop the files or the system folder of one client at a time.'},
-];
-
-for (const row of noClientInputs) {
-  test(`a message and no result: ${row.name}`, async () => {
-    const dir = lay(`inputs/${row.name.replaceAll(' ', '_')}`, row.files);
-    const opened = await served();
-    if (row.folder) await opened.page.setInputFiles('#folder', path.join(dir, 'two'));
-    else await opened.page.setInputFiles('#files', Object.keys(row.files).map((name) => path.join(dir, name)));
-    await opened.page.locator('#status.error').waitFor();
-    assert.equal(await opened.page.locator('#status').innerText(), row.message);
-    assert.equal(await opened.page.locator('#result').isVisible(), false);
-    checkedRequests(opened);
-    await opened.context.close();
-  });
+// A library the browser could not read (a file removed or changed after it was picked): the
+// browser's own words, in the page's sentence, as the problem that stopped its facts.
+function coreUnreadable() {
+  const arrayBuffer = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function () {
+    if (this instanceof File && this.name === 'Core.dll') {
+      return Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
+    }
+    return arrayBuffer.call(this);
+  };
 }
+
+test('a library the browser cannot read: the reason in its place, the rest still read', async () => {
+  const dir = lay('inputs/unreadable', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path'});
+  const opened = await openPage(suite.browser, 'about:blank');
+  await opened.context.addInitScript(coreUnreadable);
+  await opened.page.goto(suite.site.origin + '/');
+  await opened.page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
+  const seen = await shown(opened.page);
+  const problem = 'Core.dll could not be read: NotReadableError: The file could not be read.';
+  assert.deepEqual(seen.problems, [problem]);
+  assert.equal(seen.causes.buildPath, problem);
+  assert.equal(seen.facts.protocol, '152');
+  assert.equal(seen.downloadEnabled, true, 'the exe writes its report without the core\'s path');
+  checkedRequests(opened);
+  await opened.context.close();
+});
+
+// A message before any scan: nothing to scan.
+test('a message and no result: the core alone', async () => {
+  const dir = lay('inputs/the_core_alone', {'Core.dll': 'core_path', 'readme.txt': Buffer.from('hi\n')});
+  const opened = await served();
+  await opened.page.setInputFiles('#files', [path.join(dir, 'Core.dll'), path.join(dir, 'readme.txt')]);
+  await opened.page.locator('#status.error').waitFor();
+  assert.equal(await opened.page.locator('#status').innerText(),
+    'No Engine.dll among the 2 files given: drop the client\'s Engine.dll and Core.dll, or its system folder.');
+  assert.equal(await opened.page.locator('#result').isVisible(), false);
+  assert.equal(await opened.page.locator('#clients').isVisible(), false);
+  checkedRequests(opened);
+  await opened.context.close();
+});
 
 // Drops as the browser's own drag and drop delivers them, folders as folder entries.
 const drops = [
@@ -183,8 +212,8 @@ for (const drop of drops) {
       await session.send('Input.dispatchDragEvent', {type, x: box.x + 20, y: box.y + 20, data});
     }
     const seen = await shown(opened.page);
-    assert.equal(seen.version, '152');
-    assert.equal(seen.buildPath, workedPath);
+    assert.equal(seen.facts.protocol, '152');
+    assert.equal(seen.facts.buildPath, workedPath);
     const copied = JSON.parse(await copiedJson(opened.page));
     assert.deepEqual([copied.folder, copied.engine, copied.core], [drop.folder, drop.engine, drop.core]);
     checkedRequests(opened);
@@ -207,8 +236,8 @@ test('opened from disk on a phone, in the dark theme, picked with the keyboard a
   const chooser = await chooserOpened;
   await chooser.setFiles([path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
   const seen = await shown(page);
-  assert.equal(seen.version, '152');
-  assert.equal(seen.buildPath, workedPath);
+  assert.equal(seen.facts.protocol, '152');
+  assert.equal(seen.facts.buildPath, workedPath);
   assert.deepEqual(await downloadInfoTxt(page), Buffer.from(workedReport, 'latin1'));
   await page.click('#copy-json');
   await page.locator('#action-note').filter({hasText: /./}).waitFor();

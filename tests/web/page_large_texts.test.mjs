@@ -33,7 +33,7 @@ function clientWithText(t, folder, text) {
   return dir;
 }
 
-const inAll = (characters) => ` (${characters.toLocaleString('en')} characters in all)`;
+const inAll = (characters) => `… (${characters.toLocaleString('en')} characters in all)`;
 
 test('a protocol text of 32 MiB is shown cut with its length; Download and Copy JSON keep every byte', async (t) => {
   const text = protocolText(32 * kMiB, 'x');
@@ -43,11 +43,12 @@ test('a protocol text of 32 MiB is shown cut with its length; Download and Copy 
   const {page} = opened;
   await page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
   const seen = await shown(page);
-  assert.equal(seen.version, '152');
-  assert.equal(seen.protocolText,
-    `“${text.toString('latin1', 0, kShownCharacters)}…”${inAll(33554432)}`);
+  assert.equal(seen.facts.protocol, '152');
+  // The text in its quotes: its first characters, then how many there are in all.
+  assert.equal(seen.facts.protocolText,
+    `"${text.toString('latin1', 0, kShownCharacters - 1)}${inAll(text.length + 2)}`);
   assert.deepEqual(seen.problems, ['None: every fact was read.']);
-  assert.equal(seen.buildPath, 'D:\\work\\src\\Inc\\UnTemplate.h');
+  assert.equal(seen.facts.buildPath, 'D:\\work\\src\\Inc\\UnTemplate.h');
 
   // The JSON line in its <details> is cut too; the page as a whole stays small.
   const jsonShown = await page.locator('#json').textContent();
@@ -75,9 +76,11 @@ test('a JSON line larger than the tab\'s memory: a sentence, not a number; the f
   await page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
   // Making a gigabyte of JSON escapes before memory runs out takes a while.
   const seen = await shown(page, 240000);
-  assert.equal(seen.version, '152');
-  assert.ok(seen.protocolText.startsWith('“Protocol 152 \u0001'), seen.protocolText.slice(0, 40));
-  assert.ok(seen.protocolText.endsWith(`…”${inAll(267386880)}`), seen.protocolText.slice(-60));
+  assert.equal(seen.facts.protocol, '152');
+  // Each control byte is shown as \x01: four characters.
+  assert.ok(seen.facts.protocolText.startsWith('"Protocol 152 \\x01\\x01'), seen.facts.protocolText.slice(0, 40));
+  assert.ok(seen.facts.protocolText.endsWith(inAll(13 + (text.length - 13) * 4 + 2)),
+    seen.facts.protocolText.slice(-60));
   const note = await page.locator('#action-note').innerText();
   assert.equal(note, 'This tab ran out of memory making the JSON line: a web page has far less ' +
     'memory than a program has. l2buildinfo-scan reads the same files without that limit.');
@@ -88,7 +91,7 @@ test('a JSON line larger than the tab\'s memory: a sentence, not a number; the f
   // The module lives on after running out of memory: the next client is read in full.
   const worked = lay('large/worked_after', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path'});
   await page.setInputFiles('#files', [path.join(worked, 'Engine.dll'), path.join(worked, 'Core.dll')]);
-  await page.locator('#protocol-text', {hasText: '“Protocol 152”'}).waitFor();
+  await page.locator('#facts [data-key="protocolText"] dd', {hasText: /^"Protocol 152"$/}).waitFor();
   assert.equal(await page.locator('#action-note').innerText(), '');
   assert.equal(await page.locator('#copy-json').isEnabled(), true);
   assert.deepEqual(opened.errors, []);

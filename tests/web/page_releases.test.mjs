@@ -1,8 +1,10 @@
 // Which release a client is, and the facts that tell releases apart, as the page shows them:
-// the release named first from the built-in catalogue, the claim of the folder's name, the
-// file cipher of the system folder (of whose files the page reads the first 28 bytes and no
-// more), the libraries' debug records, version strings and SHA-256 digests; and "Copy
-// JSON" equal to the scanner's JSON line for the same files.
+// the release named first from the built-in catalogue, with how each candidate matched, its
+// sources (a link where one is an address) and the releases ruled out; the claim of the
+// folder's name, the file cipher of the system folder (of whose files the page reads the
+// first 28 bytes and no more), the libraries' debug records, version strings and SHA-256
+// digests; "Copy JSON" equal to the scanner's JSON line for the same files, and "Copy
+// catalogue entry" to what its --draft-entry prints.
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -10,8 +12,9 @@ import path from 'node:path';
 import {test} from 'node:test';
 
 import {engineWithProtocolText} from './grown_library.mjs';
-import {copiedJson, dllDir, facts, foreignRequests, launchBrowser, lay, openPage,
-  releaseName, samplesDir, scannerJson, seenNow, shown, startServer, suiteSetUp} from './harness.mjs';
+import {asPageLine, copiedEntry, copiedJson, dllDir, facts, foreignRequests, launchBrowser, lay,
+  openPage, releaseName, samplesDir, scannerDraftEntry, scannerFacts, scannerJson, seenNow, shown,
+  startServer, suiteSetUp} from './harness.mjs';
 
 const suite = suiteSetUp();
 
@@ -53,8 +56,11 @@ const releaseRows = [
     title: 'Not known', detail: 'the files give no protocol version to look up'},
 ];
 
+// A source as the page shows it: a link to the address it begins with, if it does.
+const address = (source) => /^https?:\/\/[^\s"<>]*?(?=[:,.;]*(\s|$))/.exec(source)?.[0] ?? null;
+
 for (const row of releaseRows) {
-  test(`the release first: ${row.name}`, async () => {
+  test(`the release first, with its reasons, sources and what was ruled out: ${row.name}`, async () => {
     const dir = lay(`releases/${row.name.replace(/[^a-z0-9]+/gi, '_')}`, {
       'Engine.dll': engine(row.text, row.built), 'Core.dll': 'core_path'});
     const expected = scannerJson(dir);
@@ -62,24 +68,69 @@ for (const row of releaseRows) {
     await opened.page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
     const seen = await shown(opened.page);
     const releases = expected.releases;
+    const title = (release) => `${releaseName(release)} · ${release.confidence}`;
+    assert.equal(seen.sentence, row.detail);
     if (row.title === null) {
       assert.equal(releases.length, 1, 'the scanner names one release');
       if (row.release) assert.equal(releaseName(releases[0]), row.release);
-      assert.equal(seen.release, releaseName(releases[0]));
-      assert.equal(seen.releaseDetail, `${releases[0].confidence} confidence · ${row.detail}`);
+      assert.equal(seen.release, title(releases[0]));
+      assert.equal(seen.reason, releases[0].reason);
       assert.deepEqual(seen.candidates, []);
+      assert.deepEqual(seen.nextSteps, []);
     } else {
       assert.equal(seen.release, row.title);
-      assert.equal(seen.releaseDetail, row.detail);
       assert.deepEqual(seen.candidates,
-        releases.map((release) => `${releaseName(release)} · ${release.confidence}`));
+        releases.map((release) => ({title: title(release), reason: release.reason})));
+      // What to do about it: the entry to copy, fill in and give back to the page.
+      assert.equal(seen.nextSteps.length, 1);
+      assert.match(seen.nextSteps[0], /^"Copy catalogue entry" gives an entry for this build/);
     }
-    assert.deepEqual(seen.sources, releases.flatMap((release) => release.sources));
-    assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(expected));
+    assert.deepEqual(seen.ruledOut.map((release) => release.reason),
+      expected.ruledOut.map((release) => release.reason));
+    seen.ruledOut.forEach((release, i) => assert.ok(
+      release.title.startsWith(`${expected.ruledOut[i].line} · ${expected.ruledOut[i].name}`), release.title));
+    const sources = releases.flatMap((release) => release.sources);
+    assert.deepEqual(seen.sources, sources);
+    // A source that is an address is a link, opened in a tab of its own.
+    assert.deepEqual(seen.links, sources.filter(address).map((source) => ({
+      text: address(source), href: address(source), target: '_blank', rel: 'noopener noreferrer'})));
+    assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(asPageLine(expected)));
+    assert.equal(await copiedEntry(opened.page),
+      scannerDraftEntry(path.join(dir, 'Engine.dll'), 'Engine.dll'));
     assert.deepEqual(opened.errors, []);
     await opened.context.close();
   });
 }
+
+test('links, ruled-out releases and the copied entry, read from the page', async () => {
+  // The worked example: one release, two ruled out, sources of which two are addresses.
+  const dir = lay('releases/links', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path'});
+  const expected = scannerJson(dir);
+  assert.ok(expected.ruledOut.length > 0 && expected.releases[0].sources.some(address));
+  const opened = await served();
+  const {page} = opened;
+  await page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
+  await shown(page);
+  // Folded until opened, as a person opens them.
+  assert.equal(await page.locator('#result details.sources a').first().isVisible(), false);
+  await page.click('#release-why details.sources summary');
+  const link = page.locator('#release-why details.sources a').first();
+  assert.equal(await link.isVisible(), true);
+  assert.equal(await link.getAttribute('href'), address(expected.releases[0].sources.find(address)));
+  await page.click('#ruled-out-block summary');
+  assert.equal(await page.locator('#ruled-out li').count(), expected.ruledOut.length);
+  assert.ok(await page.locator('#ruled-out li').first().isVisible());
+  // The copied entry parses as a catalogue only once a person fills it in: here, as the
+  // scanner's own reader would take it, it names the protocol and the engine's digest.
+  const entry = await copiedEntry(page);
+  assert.match(entry, /\n\[\[release\]\]\nline = ""/);
+  assert.match(entry, /\nprotocols = \[152\]\n/);
+  assert.ok(entry.includes(`sha256 = ["${expected.libraries.engine.sha256}"]`));
+  assert.equal(await page.locator('#action-note').innerText(), 'Catalogue entry copied.');
+  assert.deepEqual(foreignRequests(opened.requests, suite.site.origin), []);
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
 
 test('a folder named for another protocol: the claim and the disagreement are shown', async () => {
   const dir = lay('releases/claim', {
@@ -92,12 +143,14 @@ test('a folder named for another protocol: the claim and the disagreement are sh
   const opened = await served();
   await opened.page.setInputFiles('#folder', client);
   const seen = await shown(opened.page);
-  assert.equal(seen.folderClaim, 'L2EU-P447-D20240327: the files disagree (see the problems)');
+  assert.equal(seen.facts.folderName, 'L2EU-P447-D20240327: the files disagree (see the problems)');
   assert.deepEqual(seen.problems, ['the folder name says protocol 447, the files say 152']);
   assert.deepEqual(seen.problems, expected.problems);
   const copied = JSON.parse(await copiedJson(opened.page));
   assert.equal(copied.folder, 'L2EU-P447-D20240327-P-230809/system');
   assert.deepEqual(facts(copied), facts(expected));
+  assert.equal(await copiedEntry(opened.page), scannerDraftEntry(path.join(client, 'system'),
+    'L2EU-P447-D20240327-P-230809/system'));
   await opened.context.close();
 });
 
@@ -174,7 +227,8 @@ const headFiles = ['l2.ini', 'skillname-e.dat', 'systemmsg-e.dat', 'readme.txt',
 
 async function checkCipherAndReads(page, client, t) {
   const seen = await shown(page);
-  assert.equal(seen.fileCipher, '121 × 1 file, 413 × 3 files');
+  assert.equal(seen.facts.fileCipher, '121 ×1, 413 ×3');
+  assert.equal(scannerFacts(client).facts['file cipher'].text, seen.facts.fileCipher);
   const expected = scannerJson(client);
   assert.deepEqual(expected.fileCiphers, {121: 1, 413: 3});
   const copied = JSON.parse(await copiedJson(page));
@@ -240,9 +294,14 @@ function holdHeadsAndDigests() {
   Blob.prototype.arrayBuffer = function () {
     return slices.has(this) ? held.then(() => arrayBuffer.call(this)) : arrayBuffer.call(this);
   };
+  // The digests are taken in the page's worker, or here where it can make none.
   const digest = SubtleCrypto.prototype.digest;
   SubtleCrypto.prototype.digest = function (...args) {
     return held.then(() => digest.apply(this, args));
+  };
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (...args) {
+    held.then(() => post.apply(this, args));
   };
 }
 
@@ -261,20 +320,30 @@ test('the release comes first; the digests and the file cipher follow it', async
   // What the release line says for this client is the catalogue's answer, held in the rows
   // above; here it is only shown before the digests, and stays as it was shown.
   assert.ok(first.release, 'a release line before the digests');
-  assert.equal(first.version, '152');
-  assert.equal(first.fileCipher, 'reading the first bytes of 7 files…');
-  assert.equal(first.libraries['engine-sha256'], 'taking…');
-  assert.equal(first.libraries['core-sha256'], 'taking…');
+  assert.equal(first.facts.protocol, '152');
+  assert.equal(first.facts.fileCipher, 'reading the first bytes of 7 files…');
+  assert.equal(first.facts.engineSha256, 'taking…');
+  assert.equal(first.facts.coreSha256, 'taking…');
+  assert.deepEqual([first.states.fileCipher, first.states.engineSha256], ['pending', 'pending']);
   assert.equal(first.downloadEnabled, true);
   assert.equal(first.copyEnabled, false, 'no JSON line before it is complete');
+  assert.equal(first.entryEnabled, false, 'no catalogue entry before it is complete');
   assert.equal(await page.locator('details.json').isVisible(), false);
+  // Announced already, with focus on the release.
+  // The release by its name when it is settled, else what the heading says instead.
+  const settled = expected.verdict === 'one' ||
+    (expected.verdict === 'exact' && expected.releases.length === 1);
+  assert.equal(await page.locator('#status').innerText(),
+    `Result: ${settled ? releaseName(expected.releases[0]) : first.release}, protocol 152.`);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'release-heading');
 
   await page.evaluate(() => window.l2biLetGo());
   const last = await shown(page);
   assert.equal(last.release, first.release);
-  assert.equal(last.fileCipher, '121 × 1 file, 413 × 3 files');
-  assert.equal(last.libraries['engine-sha256'], expected.libraries.engine.sha256);
+  assert.equal(last.facts.fileCipher, '121 ×1, 413 ×3');
+  assert.equal(last.facts.engineSha256, expected.libraries.engine.sha256);
   assert.equal(last.copyEnabled, true);
+  assert.equal(last.entryEnabled, true);
   assert.deepEqual(facts(JSON.parse(await copiedJson(page))), facts(expected));
   assert.deepEqual(opened.errors, []);
   await opened.context.close();
@@ -293,15 +362,22 @@ test('the libraries\' own records: debug record, version strings and SHA-256, as
   await opened.page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
   const seen = await shown(opened.page);
   const core = expected.libraries.core;
-  assert.deepEqual(seen.libraries, {
-    'engine-pdb': 'none',
-    'engine-version': 'none',
-    'engine-sha256': sha256('Engine.dll'),
-    'core-pdb': `${core.pdbPath} (debug entry 2014-05-13T16:53:20Z)`,
-    'core-version': 'FileVersion 1, 0, 0, 152 · ProductVersion 2.5 "Quoted" \\ Build · ' +
+  const records = ['enginePdb', 'engineVersion', 'engineSha256', 'corePdb', 'coreVersion', 'coreSha256'];
+  assert.deepEqual(Object.fromEntries(records.map((key) => [key, seen.facts[key]])), {
+    enginePdb: undefined,  // the worked example has neither
+    engineVersion: undefined,
+    engineSha256: sha256('Engine.dll'),
+    // The path's bytes as characters, the C1 controls among them written as \xHH.
+    corePdb: `${core.pdbPath.replace(/[\u0080-\u009f]/g, (c) =>
+      '\\x' + c.charCodeAt(0).toString(16).toUpperCase())}  (2014-05-13T16:53:20Z)`,
+    coreVersion: 'FileVersion 1, 0, 0, 152 · ProductVersion 2.5 "Quoted" \\ Build · ' +
       'ProductName Sample Линейка 天堂',
-    'core-sha256': sha256('Core.dll'),
+    coreSha256: sha256('Core.dll'),
   });
+  const scanner = scannerFacts(dir).facts;
+  for (const key of records.filter((key) => seen.facts[key] !== undefined)) {
+    assert.equal(seen.facts[key], scanner[seen.labels[key]].text, key);
+  }
   assert.equal(core.debugTimestamp, 1400000000);
   assert.equal(core.sha256, sha256('Core.dll'));
   assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(expected));
@@ -314,10 +390,15 @@ test('an engine alone: the core\'s records are left out', async () => {
   const opened = await served();
   await opened.page.setInputFiles('#files', [path.join(dir, 'Engine.dll')]);
   const seen = await shown(opened.page);
-  assert.deepEqual([seen.libraries['core-pdb'], seen.libraries['core-version'], seen.libraries['core-sha256']],
-    [null, null, null]);
-  assert.equal(seen.fileCipher, 'none of the files given is marked');
-  assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(scannerJson(dir)));
+  assert.deepEqual([seen.facts.corePdb, seen.facts.coreVersion, seen.facts.coreSha256],
+    [undefined, undefined, undefined]);
+  // Words about the files given: only the engine was, so neither the core nor the cipher
+  // can be known, which is not to say the client lacks them.
+  assert.equal(seen.facts.fileCipher,
+    'not known: only the libraries were given; give the client\'s system folder to read it');
+  assert.deepEqual(seen.problems, ['no Core.dll among the files given beside Engine.dll']);
+  assert.equal(seen.causes.buildPath, 'no Core.dll among the files given beside Engine.dll');
+  assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(asPageLine(scannerJson(dir))));
   await opened.context.close();
 });
 
@@ -337,9 +418,9 @@ test('served over plain http from another host: no digests, and the JSON line of
     await opened.page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
     const seen = await shown(opened.page);
     const notTaken = 'not taken: this browser gives the page no Web Crypto here';
-    assert.equal(seen.libraries['engine-sha256'], notTaken);
-    assert.equal(seen.libraries['core-sha256'], notTaken);
-    assert.equal(seen.version, '152');
+    assert.equal(seen.facts.engineSha256, notTaken);
+    assert.equal(seen.facts.coreSha256, notTaken);
+    assert.equal(seen.facts.protocol, '152');
     // No clipboard API outside a secure context: the line shown, whole as it is short.
     const line = JSON.parse(await opened.page.locator('#json').textContent());
     const expected = scannerJson(dir, {hash: false});

@@ -1,11 +1,12 @@
-// The sample clients given to the page's file picker: what a person sees, the info.txt the
-// page offers against the exe's own bytes, and "Copy JSON" against the scanner's JSON line.
+// The sample clients given to the page's file picker: what a person sees against the
+// scanner's text for the same files, the info.txt the page offers against the exe's own
+// bytes, and "Copy JSON" against the scanner's JSON line.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {copiedJson, downloadInfoTxt, facts, foreignRequests, lay, openPage, scannerJson, shown,
-  suiteSetUp, workDir} from './harness.mjs';
+import {asPageLine, asScannerFacts, copiedJson, downloadInfoTxt, facts, foreignRequests, lay,
+  openPage, pageWords, scannerFacts, scannerJson, shown, suiteSetUp, workDir} from './harness.mjs';
 
 // The exe's info.txt for each sample client, as its Wine tests prove them; null where the
 // exe writes none. The core libraries that change their own image as they load (a broken
@@ -29,6 +30,9 @@ const clients = [
   {name: 'no PrepareLoad export', engine: 'engine_no_export', core: 'core_path', infoTxt: null},
 ];
 
+// The labels of the scanner's text that are not facts of the client.
+const notFacts = ['release', 'candidate', 'ruled out', 'source', 'next'];
+
 const suite = suiteSetUp();
 const allRequests = [];
 
@@ -45,14 +49,21 @@ for (const client of clients) {
     await page.setInputFiles('#files', picked);
     const seen = await shown(page);
 
-    assert.equal(seen.version, expected.protocolVersion === null ? 'none' : String(expected.protocolVersion));
-    assert.equal(seen.protocolText, expected.protocolText ? `“${expected.protocolText}”` :
-      expected.protocolText === '' ? 'not found' : 'not read');
-    assert.equal(seen.buildDate, `${expected.buildDate} (time stamp ${expected.buildTimestamp})`);
-    assert.equal(seen.buildPath, expected.buildPath ?? 'none found');
-    assert.equal(seen.files, client.core ? 'Engine.dll, Core.dll' : 'Engine.dll');
-    assert.deepEqual(seen.problems, expected.problems.length ? expected.problems :
+    // Each fact as the scanner's text has it, and every one of them: the same answer laid
+    // out twice. A missing fact shows the problem that stopped it in its place.
+    const scanner = scannerFacts(picked[0]);
+    const pageFacts = asScannerFacts(seen);
+    for (const [label, fact] of Object.entries(scanner.facts)) {
+      if (notFacts.includes(label)) continue;
+      assert.deepEqual(pageFacts[label], fact.cause === null ? fact :
+        {text: null, cause: pageWords(fact.cause)}, label);
+    }
+    assert.equal(seen.facts.protocol, expected.protocolVersion === null ?
+      pageWords(scanner.facts.protocol.cause) : String(expected.protocolVersion));
+    assert.deepEqual(seen.files, client.core ? ['Engine.dll', 'Core.dll'] : ['Engine.dll']);
+    assert.deepEqual(seen.problems, expected.problems.length ? expected.problems.map(pageWords) :
       ['None: every fact was read.']);
+    assert.deepEqual(scanner.problems, expected.problems);
 
     assert.equal(seen.downloadEnabled, client.infoTxt !== null);
     if (client.infoTxt !== null) {
@@ -63,7 +74,7 @@ for (const client of clients) {
     assert.ok(!line.includes('\n'), 'one line');
     const copied = JSON.parse(line);
     assert.deepEqual(Object.keys(copied), Object.keys(expected), 'members and their order');
-    assert.deepEqual(facts(copied), facts(expected));
+    assert.deepEqual(facts(copied), facts(asPageLine(expected)));
     assert.deepEqual([copied.folder, copied.engine, copied.core],
       ['', 'Engine.dll', client.core ? 'Core.dll' : null]);
 

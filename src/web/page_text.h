@@ -1,0 +1,52 @@
+// The page's own sentences: what it says about the files a person gave it, about its own
+// steps and about the catalogue in force in the tab. What it says about each client is the
+// answer's (client/client_answer.h). All UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace l2bi {
+
+// "No Engine.dll among the 3 files given: drop the client's Engine.dll and Core.dll, or its
+// system folder."
+std::string NoClientSentence(std::size_t files);
+
+// What the page is reading: "Reading Engine.dll and Core.dll…" for the only client, and
+// "Reading client 3 of 60: c3/system/Engine.dll…" for one of several. Paths as given.
+std::string ReadingSentence(std::size_t client, std::size_t clients, const std::string& engine,
+                            const std::optional<std::string>& core);
+
+// "60 clients read; 3 of them have problems."
+std::string ListSummary(std::size_t clients, std::size_t withProblems);
+
+// "60 JSON lines copied."
+std::string LinesCopiedSentence(std::size_t lines);
+
+// Why a library was not read, as the rest of a sentence that starts with its name: the file
+// is larger than `limit` ("is 2,147,483,648 bytes, more than the 256 MiB any client library
+// takes, so it was not read"), or the browser could not read it ("could not be read: " and
+// the browser's own words).
+std::string TooLargePhrase(double size, std::uint32_t limit);
+std::string UnreadablePhrase(const std::string& browserReason);
+
+// A catalogue file that was not read, worded as the scanner words it: "NAME: is larger
+// than 16777216 bytes", "NAME: cannot be read: <the browser's words>".
+std::string CatalogueTooLarge(const std::string& name, std::size_t limit);
+std::string CatalogueUnreadable(const std::string& name, const std::string& browserReason);
+
+// The catalogue now in force: "In force in this tab: the 42 built-in releases, then 3 from
+// releases.toml." `files` names each user's file given and how many releases it holds.
+std::string CatalogueInForce(std::size_t builtIn,
+                             const std::vector<std::pair<std::string, std::size_t>>& files);
+
+// "Something went wrong reading the files: <what the browser said>. …"
+std::string PageFailure(const std::string& what);
+
+// "1,234,567": a count with a comma between each group of three digits.
+std::string GroupedNumber(std::uint64_t number);
+
+}  // namespace l2bi
