@@ -274,6 +274,8 @@ ArchivedPlace PlaceInArchive(const std::string& archive, const std::string& clai
   const std::string name = FileNameOf(claimArchive);
   place.claimPath = claimArchive.substr(0, claimArchive.size() - name.size()) + ArchiveStem(name);
   if (!client.folder.empty()) place.claimPath += "/" + client.folder;
+  place.engineName = client.engine.name;
+  if (client.core) place.coreName = client.core->name;
   return place;
 }
 

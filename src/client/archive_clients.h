@@ -75,6 +75,11 @@ struct ArchivedPlace {
   // The path whose names may make a folder claim: the archive's name without its
   // extensions (ArchiveStem), then the folders inside it.
   std::string claimPath;
+  // The libraries' file names as the archive stores them ("ENGINE.DLL"), for sentences about
+  // them: the path of a library at the archive's top has no '/' to find its name by. The
+  // core's is "" when there is none.
+  std::string engineName;
+  std::string coreName;
 };
 
 // The place of `client`, found in the archive given as `archive`. `claimArchive` is the same

@@ -114,6 +114,7 @@ ScanWorker::ArchiveScan ScanWorker::ScanArchive(const std::vector<std::string>& 
     ArchivedPlace place = PlaceInArchive(archive, claimArchive, archived);
     client.files = std::move(place.files);
     client.claimPath = std::move(place.claimPath);
+    client.engineName = std::move(place.engineName);
     client.facts = ScanArchivedClient(archived);
     // Digests only of libraries the scan could read whole.
     if (hash_ && archived.engine.readError.empty()) {

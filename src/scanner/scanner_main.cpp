@@ -413,8 +413,7 @@ class ScanWorkers {
     }
     for (ScanWorker::ArchivedScan& scanned : archive.clients) {
       Client client{std::move(scanned.files), {}, std::move(scanned.facts), {}};
-      const ClientPlace place{client.files.folder, FileNameOf(client.files.engine),
-                              scanned.claimPath, {}};
+      const ClientPlace place{client.files.folder, scanned.engineName, scanned.claimPath, {}};
       client.answer = AnswerClient(client.facts, catalogue, place, setting);
       item.clients.push_back(std::move(client));
     }
