@@ -52,7 +52,9 @@ endif()
 # ExternalProject_Add for one Debian source package: fetched and unpacked by
 # debian_source.cmake into a folder named after its version (a new pin is a new folder),
 # configured with `tp_cmake_args`, the saved answers of its checks and ARGN's CMAKE_ARGS,
-# built with the BUILD_COMMAND given.
+# built with the BUILD_COMMAND given. Each is generated for make, as its authors build it,
+# whatever generator the project uses: under Ninja, xz's tool links and libarchive's two
+# libraries of one name (both static under Emscripten) are rules Ninja refuses.
 function(l2bi_debian_project name package version)
   string(REGEX REPLACE "[:+~]" "_" folder "${name}-${version}")
   set(checks)
@@ -69,6 +71,7 @@ function(l2bi_debian_project name package version)
       -DDOWNLOADS=${tp}/downloads -DSOURCE_DIR=<SOURCE_DIR>
       -P ${PROJECT_SOURCE_DIR}/cmake/debian_source.cmake
     UPDATE_COMMAND ""
+    CMAKE_GENERATOR "Unix Makefiles"
     CMAKE_ARGS ${checks} ${tp_cmake_args}
     LOG_DOWNLOAD ON
     LOG_CONFIGURE ON
@@ -159,7 +162,9 @@ l2bi_debian_project(libarchive libarchive ${L2BI_LIBARCHIVE_VERSION}
   INSTALL_COMMAND ${CMAKE_COMMAND} -E copy <SOURCE_DIR>/libarchive/archive.h
       <SOURCE_DIR>/libarchive/archive_entry.h ${tp_include}
     COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/libarchive/${archive_archive} ${tp_lib}/libarchive.a
-  BUILD_BYPRODUCTS ${archive_libraries})
+  # Each library is the by-product of the project that makes it; Ninja refuses a file
+  # that two rules claim.
+  BUILD_BYPRODUCTS ${tp_lib}/libarchive.a)
 
 add_library(l2bi_libarchive INTERFACE)
 add_dependencies(l2bi_libarchive l2bi_ep_libarchive)

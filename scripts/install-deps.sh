@@ -6,7 +6,7 @@ need=(cmake g++ make clang libgtest-dev libgmock-dev libbenchmark-dev libclang-r
       g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 binutils tmux e2fsprogs
       wine wine32:i386 wine64 libwine:i386
       libcli11-dev nlohmann-json3-dev libtomlplusplus-dev nettle-dev python3 jq hyperfine time
-      dpkg-dev file
+      dpkg-dev file ninja-build
       libarchive-dev libarchive-tools zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev
       emscripten chromium)
 

@@ -14,6 +14,13 @@ status=0
 suite() {
   local preset=$1 parallel=$2
   echo "== $preset"
+  # A build folder made by another generator than the presets' (Ninja) cannot be configured
+  # again: it is made anew.
+  local folder=build/$preset
+  [ "$preset" = web ] && folder=build/web-build
+  if [ -f "$folder/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt"; then
+    rm -rf "$folder"
+  fi
   if ! cmake --preset "$preset" > "$results/$preset-configure.log" 2>&1; then
     cat "$results/$preset-configure.log"
     status=1

@@ -7,15 +7,10 @@
 #include <regex>
 
 #include "catalogue/catalogue_reading.h"
+#include "report/plain_text.h"
 
 namespace l2bi {
 namespace {
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
 
 // Where a source can be found: the repository, the site or the publication it names, in lower
 // case; none for a sentence that names no place.
@@ -26,9 +21,9 @@ std::optional<std::string> SourcePlace(const std::string& source) {
   static const std::regex kPublication(
       "^([^a-z\\s(][^()]*?) \\(([0-9]{4})(-(0[1-9]|1[0-2])(-(0[1-9]|[12][0-9]|3[01]))?)?\\)");
   std::smatch match;
-  if (std::regex_search(source, match, kRepository)) return LowerCase(match[1].str());
-  if (std::regex_search(source, match, kAddress)) return LowerCase(match[2].str());
-  if (std::regex_search(source, match, kPublication)) return LowerCase(match[1].str());
+  if (std::regex_search(source, match, kRepository)) return AsciiLowerCase(match[1].str());
+  if (std::regex_search(source, match, kAddress)) return AsciiLowerCase(match[2].str());
+  if (std::regex_search(source, match, kPublication)) return AsciiLowerCase(match[1].str());
   return std::nullopt;
 }
 

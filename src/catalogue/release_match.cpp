@@ -4,14 +4,10 @@
 #include <cstddef>
 #include <tuple>
 
+#include "report/plain_text.h"
+
 namespace l2bi {
 namespace {
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
 
 bool HoldsProtocol(const Release& release, std::uint32_t protocol) {
   return std::find(release.protocols.begin(), release.protocols.end(), protocol) !=
@@ -53,7 +49,7 @@ ReleaseMatch MatchReleases(const std::vector<Release>& catalogue,
   result.buildTimestamp = buildTimestamp;
 
   if (engineSha256) {
-    const std::string digest = LowerCase(*engineSha256);
+    const std::string digest = AsciiLowerCase(*engineSha256);
     for (const Release& release : catalogue) {
       const bool listed =
           std::find(release.sha256.begin(), release.sha256.end(), digest) != release.sha256.end();

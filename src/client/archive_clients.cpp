@@ -281,10 +281,7 @@ ArchivedPlace PlaceInArchive(const std::string& archive, const std::string& clai
 
 std::string ArchiveStem(const std::string& fileName) {
   std::string stem = fileName;
-  const auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-  };
+  const auto lower = [](const std::string& text) { return AsciiLowerCase(text); };
   const auto endsWith = [&](const std::string& suffix) {
     const std::string name = lower(stem);
     return name.size() > suffix.size() &&

@@ -26,6 +26,13 @@ std::string HexBytes(const std::uint8_t* bytes, std::size_t size) {
   return text;
 }
 
+std::string AsciiLowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 bool IsLowerHex(std::string_view text, std::size_t count) {
   if (text.size() != count) return false;
   for (const char c : text) {

@@ -15,6 +15,9 @@ std::string HexNumber(std::uint32_t value, int digits);
 // Two lower-case hexadecimal digits per byte, in order, with nothing between them.
 std::string HexBytes(const std::uint8_t* bytes, std::size_t size);
 
+// `text` with the ASCII letters A to Z in lower case; every other byte unchanged.
+std::string AsciiLowerCase(std::string text);
+
 // True when `text` is exactly `count` lower-case hexadecimal digits.
 bool IsLowerHex(std::string_view text, std::size_t count);
 

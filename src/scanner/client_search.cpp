@@ -9,6 +9,7 @@
 #include "client/game_libraries.h"
 #include "platform/folder_walk.h"
 #include "platform/library_file.h"
+#include "report/plain_text.h"
 
 namespace l2bi {
 namespace {
@@ -74,11 +75,7 @@ FileHead ReadFileHead(const std::string& path) {
 bool IsLaterVolume(const std::string& name) {
   if (IsFirstVolumeName(name)) return false;
   // A later volume is what a first one's names lead to; a name of that form alone is enough.
-  const std::string lower = [&name] {
-    std::string text = name;
-    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-  }();
+  const std::string lower = AsciiLowerCase(name);
   const std::size_t dot = lower.rfind('.');
   if (dot == std::string::npos) return false;
   const std::string ext = lower.substr(dot + 1);

@@ -106,8 +106,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
                kProgram);
   app.add_option("PATH", options.paths,
                  "A folder searched for clients (folders that hold Engine.dll,\n"
-                 "in any case; default: the current folder), an Engine.dll or\n"
-                 "Core.dll of one client.")
+                 "in any case; default: the current folder), an archive of\n"
+                 "clients, or the Engine.dll or Core.dll of one.")
       ->option_text(" ");
   app.add_flag("--json", options.json, "One JSON object per client and line (JSON Lines).")
       ->option_text(" ");

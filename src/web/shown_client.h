@@ -16,7 +16,9 @@ namespace l2bi {
 
 // How many characters of a text the page shows, and of the JSON line in its <details>.
 constexpr std::size_t kShownCharacters = 300;
-constexpr std::size_t kShownJsonLineCharacters = 2000;
+// A client's JSON line, with its releases' reasons and sources, runs to a few thousand
+// characters: it is shown whole, and only a line swollen by a huge library text is cut.
+constexpr std::size_t kShownJsonLineCharacters = 16000;
 
 // The first characters of a text and how many it has in all.
 struct CutText {

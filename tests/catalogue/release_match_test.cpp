@@ -202,7 +202,9 @@ TEST(MatchReleasesTest, RulesOutOnlyByDatesClearlyOutsideAWindowAndRanksTheRest)
     // What the date ruled out is said, unless it ruled out everything (then all are shown).
     const std::size_t holding = c.catalogue->size();
     EXPECT_EQ(match.candidates.size() + match.ruledOut.size(), holding);
-    if (match.verdict == MatchVerdict::kDateFitsNone) EXPECT_TRUE(match.ruledOut.empty());
+    if (match.verdict == MatchVerdict::kDateFitsNone) {
+      EXPECT_TRUE(match.ruledOut.empty());
+    }
   }
 }
 

@@ -192,7 +192,7 @@ TEST_F(ScanArchiveTest, EachBadArchiveIsAProblemAndTheRestIsReported) {
             0);
   // A zip whose Engine.dll is compressed by a method this program does not read (97, WavPack).
   std::string method = ReadAll(At("arc/clients.zip"));
-  for (const std::string header : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+  for (const std::string& header : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
     const std::size_t field = header[2] == '\x03' ? 8 : 10;
     for (std::size_t at = method.find(header); at != std::string::npos; at = method.find(header, at + 4)) {
       method[at + field] = 97;
@@ -249,7 +249,9 @@ TEST_F(ScanArchiveTest, EachBadArchiveIsAProblemAndTheRestIsReported) {
     for (const Json& line : lines) {
       reported.push_back(line.at("folder").get<std::string>().substr(archive.size() + 2));
     }
-    if (row.archive.find("truncated") == std::string::npos) EXPECT_EQ(reported, row.reported);
+    if (row.archive.find("truncated") == std::string::npos) {
+      EXPECT_EQ(reported, row.reported);
+    }
     if (!row.problem.empty()) {
       ASSERT_FALSE(lines.empty());
       const Json& problems = lines.front().at("problems");

@@ -236,7 +236,7 @@ TEST(ClientJsonLineTest, KeepsEveryMemberAndEveryByte) {
   ClientAnswer answer;
   answer.problems = {{ProblemPlace::kEngine, "one"}, {ProblemPlace::kClient, "two"}};
   const std::string line =
-      ClientJsonLine(ClientFiles{"/c/sys", "/c/sys/Engine.dll", "/c/sys/Core.dll"}, facts,
+      ClientJsonLine(ClientFiles{"/c/sys", "/c/sys/Engine.dll", "/c/sys/Core.dll", std::nullopt}, facts,
                      answer, false);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   const nlohmann::json json = nlohmann::json::parse(line);
@@ -259,7 +259,7 @@ TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
   ClientAnswer answer;
   answer.problems = {{ProblemPlace::kEngine, "Engine.dll: 64-bit image"}};
   const std::string line =
-      ClientJsonLine(ClientFiles{"/c/\xFF", "/c/\xFF/Engine.dll", {}}, facts, answer, false);
+      ClientJsonLine(ClientFiles{"/c/\xFF", "/c/\xFF/Engine.dll", {}, {}}, facts, answer, false);
   const nlohmann::json json = nlohmann::json::parse(line);
   for (const char* member : {"core", "protocolText", "protocolVersion", "buildTimestamp",
                              "buildDate", "buildPath"}) {

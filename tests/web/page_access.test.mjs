@@ -39,7 +39,11 @@ test('a result is announced in a polite live region, and focus moves to its head
   await page.locator('#pick-files').focus();
   await page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
   await shown(page);
-  const announced = `Result: ${releaseName(expected.releases[0])}, protocol 152.`;
+  // The release by its name when it is one, else what the heading says instead.
+  const settled = expected.verdict === 'one' ||
+    (expected.verdict === 'exact' && expected.releases.length === 1);
+  const heading = await page.locator('#release-heading').innerText();
+  const announced = `Result: ${settled ? releaseName(expected.releases[0]) : heading}, protocol 152.`;
   // Still there once the digests are in: the live region does not empty itself.
   assert.equal(await status.innerText(), announced);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'release-heading');

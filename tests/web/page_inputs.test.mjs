@@ -106,7 +106,9 @@ for (const row of wrongInputs) {
     }
     const dir = lay(`inputs/${row.name.replaceAll(' ', '_')}`, files);
     const picked = Object.keys(files).map((name) => path.join(dir, name));
-    const expected = scannerJson(picked[0]);
+    // The scanner given the folder of the files, as it searches one: a file that is not a
+    // library, named as a PATH alone, is no client to it.
+    const expected = scannerJson(dir);
     const opened = await served();
     await opened.page.setInputFiles('#files', picked);
     const seen = await shown(opened.page);

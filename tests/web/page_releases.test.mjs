@@ -103,13 +103,18 @@ for (const row of releaseRows) {
 }
 
 test('links, ruled-out releases and the copied entry, read from the page', async () => {
-  // The worked example: one release, two ruled out, sources of which two are addresses.
-  const dir = lay('releases/links', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path'});
-  const expected = scannerJson(dir);
+  // The worked example with a catalogue of the person's own that names its year: that entry
+  // the release, with an address among its sources; the built-in ones of 152 ruled out.
+  const dir = lay('releases/links', {'Engine.dll': 'engine_worked', 'Core.dll': 'core_path',
+    'releases.toml': Buffer.from('[[release]]\nline = "Mine"\nname = "A build of 2014"\n' +
+      'protocols = [152]\nbuilt = ["2014-01-01", "2014-12-31"]\nconfidence = "low"\n' +
+      'sources = ["https://example.org/builds/2014: where it came from"]\n')});
+  const expected = scannerJson(dir, {catalogue: path.join(dir, 'releases.toml')});
   assert.ok(expected.ruledOut.length > 0 && expected.releases[0].sources.some(address));
   const opened = await served();
   const {page} = opened;
-  await page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
+  await page.setInputFiles('#files', ['Engine.dll', 'Core.dll', 'releases.toml'].map(
+    (name) => path.join(dir, name)));
   await shown(page);
   // Folded until opened, as a person opens them.
   assert.equal(await page.locator('#result details.sources a').first().isVisible(), false);

@@ -699,7 +699,9 @@ TEST(WebScanTest, TheStepsAddTheDigestsAndTheFileCipherToTheRelease) {
   // Shown whole, or its first characters with their count in all.
   const CutText cut = CutUtf8(*scanned.jsonLine, kShownJsonLineCharacters);
   EXPECT_EQ(scanned.shown["jsonLine"]["text"], cut.start);
-  if (cut.cut) EXPECT_EQ(scanned.shown["jsonLine"]["characters"], cut.characters);
+  if (cut.cut) {
+    EXPECT_EQ(scanned.shown["jsonLine"]["characters"], cut.characters);
+  }
   // The entry to add to a catalogue: every fact read, the engine named by its digest.
   ASSERT_TRUE(scanned.draftEntry);
   EXPECT_EQ(scanned.draftEntry->rfind("# " + folder + ": ", 0), 0u) << *scanned.draftEntry;
@@ -1068,7 +1070,7 @@ TEST(ShownClientTest, CuttingLongTextsChangesNothingThePageShows) {
       EXPECT_LE((*text)->size(), std::max(kLongTextBytes, c.length + 10));
     }
     const std::vector<Release> catalogue = BuiltInReleases();
-    const ClientFiles files{"c", "c/Engine.dll", "c/Core.dll"};
+    const ClientFiles files{"c", "c/Engine.dll", "c/Core.dll", std::nullopt};
     const ClientPlace place{"c", "Engine.dll", "c", {}};
     AnswerSetting setting;
     setting.front = AnswerFront::kPage;
