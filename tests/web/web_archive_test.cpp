@@ -431,7 +431,7 @@ TEST_F(ArchiveReadingTest, EachBadArchiveIsAProblemAndTheOtherClientsAreAnswered
             0);
   // Every entry compressed by a method no reader here knows (97, WavPack).
   std::string method = ReadAll(At("bad/whole.zip"));
-  for (const std::string header : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+  for (const std::string& header : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
     const std::size_t field = header[2] == '\x03' ? 8 : 10;
     for (std::size_t at = method.find(header); at != std::string::npos; at = method.find(header, at + 4)) {
       method[at + field] = 97;
@@ -550,6 +550,7 @@ TEST_F(ArchiveReadingTest, AnArchiveNotReadIsAProblemOfItsOwn) {
 // archive's reason from the record, and the client's facts say it in its place.
 TEST_F(ArchiveReadingTest, ALibraryWithoutBytesIsNotReadForTheArchivesReason) {
   const std::string archive = At("bad/encrypted-core.zip");
+  fs::create_directories(At("bad"));
   // Info-ZIP's zip encrypts the entries of one run and adds those of the next as they are.
   ASSERT_EQ(std::system(("cd '" + At("clients/L2EU-P152-D20140513-a/system") + "' && zip -q -P secret '" +
                          archive + "' Core.dll && zip -q '" + archive + "' Engine.dll")
