@@ -1,7 +1,7 @@
 // The page's script. It hands the paths of what was given to the WebAssembly code, which
-// finds the clients in them, the files whose first bytes tell each client's cipher and any
-// catalogue file of the user's own; reads those files' bytes for it, one client at a time;
-// and shows what it returns. Every sentence on the page but the fixed labels of index.html
+// finds the clients in them, the files whose first bytes tell each client's cipher, the
+// files that may be archives and any catalogue file of the user's own; reads those files'
+// bytes for it, one client or archive at a time; and shows what it returns. Every sentence on the page but the fixed labels of index.html
 // comes from the C++ code, as does every byte of info.txt, of the JSON line and of the
 // catalogue entry; this script only moves bytes and places texts.
 'use strict';
@@ -82,6 +82,13 @@
     return pointer;
   }
 
+  // `bytes` copied into the module's memory; 0 when it has no memory for them.
+  function copyIn(module, bytes) {
+    const pointer = module._malloc(Math.max(bytes.length, 1));
+    if (pointer !== 0) module.HEAPU8.set(bytes, pointer);
+    return pointer;
+  }
+
   // A copy of `size` bytes of the module's memory at `pointer`; null for a null pointer.
   function bytesAt(module, pointer, size) {
     return pointer === 0 ? null : module.HEAPU8.slice(pointer, pointer + size);
@@ -116,18 +123,20 @@
     }
   }
 
+  // The first `size` bytes of an entry, and only those; none of a file that cannot be read.
+  async function readHead(entry, size) {
+    try {
+      const file = await entry.file();
+      return new Uint8Array(await file.slice(0, size).arrayBuffer());
+    } catch (error) {
+      return new Uint8Array(0);
+    }
+  }
+
   // The first `size` bytes of each entry, each after a byte that gives its length, as
-  // l2bi_count_file_heads takes them. Only those bytes are read of each file; one that cannot
-  // be read gives none, as nothing in it can be counted.
+  // l2bi_count_file_heads takes them.
   async function readHeads(entries, size) {
-    const heads = await Promise.all(entries.map(async (entry) => {
-      try {
-        const file = await entry.file();
-        return new Uint8Array(await file.slice(0, size).arrayBuffer());
-      } catch (error) {
-        return new Uint8Array(0);
-      }
-    }));
+    const heads = await Promise.all(entries.map((entry) => readHead(entry, size)));
     const packed = new Uint8Array(heads.reduce((sum, head) => sum + 1 + head.length, 0));
     let at = 0;
     for (const head of heads) {
@@ -210,12 +219,7 @@
     };
   }
 
-  // Reads client `client` of `choice` and returns what the page keeps of it, or a sentence
-  // ({failure}) when not even its answer could be made. `update(now, pending)` is called with
-  // the results each time they are made: the release and the facts as soon as the libraries
-  // are scanned; then with their SHA-256 digests and the file cipher of the client's folder,
-  // which take the tab about as long again (the digests copy every byte once more, and each
-  // file's head is a read of its own for the browser). Null when a later hand-over took over.
+  // Reads client `client` of `choice` and returns what the page keeps of it, as `answer` does.
   async function readClient(module, page, choice, client, entries, handover, update) {
     const core = module._l2bi_choice_core(choice, client);
     const heads = [];
@@ -227,7 +231,19 @@
       readFile(entries[module._l2bi_choice_engine(choice, client)], limit),
       core < 0 ? null : readFile(entries[core], limit)]);
     if (handover !== handovers) return null;
-    const result = module._l2bi_new_scan(page, choice, client);
+    return answer(module, module._l2bi_new_scan(page, choice, client), libraries, heads, handover,
+      update);
+  }
+
+  // The scan `result` (0 when there was no memory for one) of the `libraries` read, [engine,
+  // core] as readFile gives them or null for one not to be given, and of the heads of `heads`:
+  // what the page keeps of the client, or a sentence ({failure}) when not even its answer could
+  // be made. `update(now, pending)` is called with the results each time they are made: the
+  // release and the facts as soon as the libraries are scanned; then with their SHA-256 digests
+  // and the file cipher of the client's folder, which take the tab about as long again (the
+  // digests copy every byte once more, and each file's head is a read of its own for the
+  // browser). Null when a later hand-over took over.
+  async function answer(module, result, libraries, heads, handover, update) {
     if (result === 0) return {failure: text(module, module._l2bi_no_memory())};
     try {
       libraries.forEach((library, which) => {
@@ -266,9 +282,8 @@
         const headBytes = await packed;
         if (handover !== handovers) return null;
         if (headBytes) {
-          const pointer = module._malloc(Math.max(headBytes.length, 1));
+          const pointer = copyIn(module, headBytes);
           if (pointer === 0) return {failure: text(module, module._l2bi_no_memory())};
-          module.HEAPU8.set(headBytes, pointer);
           module._l2bi_count_file_heads(result, pointer, headBytes.length);
           module._free(pointer);
           pending.heads = 0;
@@ -284,27 +299,90 @@
     }
   }
 
-  // The catalogue files given, read by the catalogue module (loaded only now) and put in force
-  // for the tab by the main module. False, with the reason shown, when one of them is refused.
-  let catalogueModule = null;
-  function loadCatalogueModule() {
-    catalogueModule = catalogueModule || new Promise((resolve, reject) => {
+  // A module of the page's loaded as a script of its own when it is first needed, started by
+  // the function its script defines, named `create`.
+  const modules = {};
+  function loadModule(src, create) {
+    modules[src] = modules[src] || new Promise((resolve, reject) => {
       const script = document.createElement('script');
-      script.src = 'l2bi_catalogue.js';
-      script.onload = () => createL2biCatalogue().then(resolve, reject);
+      script.src = src;
+      script.onload = () => window[create]().then(resolve, reject);
       script.onerror = () => {
-        catalogueModule = null;
+        modules[src] = null;
         reject(new Error(script.src));
       };
       document.head.append(script);
     });
-    return catalogueModule;
+    return modules[src];
   }
 
+  // The clients inside the archive `entry`, read in one pass by the archive module (loaded only
+  // now), each answered by the main module from its record and its libraries' bytes as `answer`
+  // answers a client given as files, and handed to `keep` in the archive's order. Returns the
+  // archive's own problems ({place, problems}), or what `answer` returned when it stopped.
+  async function readArchive(module, page, entry, handover, update, keep) {
+    const reader = await loadModule('l2bi_archive.js', 'createL2biArchive');
+    const file = await readFile(entry, reader._l2bi_max_archive_file_size());
+    if (handover !== handovers) return null;
+    const path = cString(reader, entry.path);
+    const reason = cString(reader, file.reason);
+    reader.pageFiles = [file.bytes];
+    const reading = reader._l2bi_read_archive(path, file.state, 0, file.size, reason);
+    reader.pageFiles = [];
+    reader._free(path);
+    reader._free(reason);
+    if (reading === 0) return {failure: text(module, module._l2bi_no_memory())};
+    try {
+      for (let client = 0; client < reader._l2bi_archive_client_count(reading); ++client) {
+        const at = reader._l2bi_archive_client(reading, client);
+        const size = reader._l2bi_archive_client_size(reading, client);
+        const record = copyIn(module, reader.HEAPU8.subarray(at, at + size));
+        const result = record === 0 ? 0 : module._l2bi_new_archived_scan(page, record, size);
+        module._free(record);
+        const libraries = [0, 1].map((which) => {
+          const unpacked = reader._l2bi_archive_library_size(reading, client, which);
+          if (unpacked < 0) return null;
+          const bytes = reader._l2bi_archive_library(reading, client, which);
+          return {bytes: reader.HEAPU8.slice(bytes, bytes + unpacked), state: 0, size: unpacked, reason: ''};
+        });
+        const kept = await answer(module, result, libraries, [], handover, update);
+        if (kept === null || kept.failure !== undefined) return kept;
+        keep(kept);
+      }
+      const problems = [];
+      for (let i = 0; i < reader._l2bi_archive_problem_count(reading); ++i) {
+        problems.push(text(reader, reader._l2bi_archive_problem(reading, i)));
+      }
+      return {place: text(reader, reader._l2bi_archive_place(reading)), problems};
+    } finally {
+      reader._l2bi_free_archive_reading(reading);
+    }
+  }
+
+  // The first bytes of each file given on its own that may be an archive, to the module, which
+  // tells the archives among them.
+  async function markArchives(module, choice, entries) {
+    const size = module._l2bi_archive_head_size();
+    const probes = [];
+    for (let i = 0; i < module._l2bi_choice_probe_count(choice); ++i) {
+      probes.push(entries[module._l2bi_choice_probe(choice, i)]);
+    }
+    const heads = await Promise.all(probes.map((entry) => readHead(entry, size)));
+    heads.forEach((head, i) => {
+      const pointer = copyIn(module, head);
+      if (pointer === 0) return;
+      module._l2bi_choice_give_head(choice, i, pointer, head.length);
+      module._free(pointer);
+    });
+  }
+
+  // The catalogue files given, read by the catalogue module (loaded only now) and put in force
+  // for the tab by the main module. False, with the reason shown, when one of them is refused.
   async function putCatalogueInForce(module, page, files) {
     const limit = module._l2bi_max_catalogue_file_size();
     const read = await Promise.all(files.map((entry) => readFile(entry, limit)));
-    const reader = read.some((file) => file.bytes) ? await loadCatalogueModule() : null;
+    const reader = read.some((file) => file.bytes) ?
+      await loadModule('l2bi_catalogue.js', 'createL2biCatalogue') : null;
     module._l2bi_begin_catalogue(page);
     for (const [i, file] of read.entries()) {
       const name = cString(module, files[i].path);
@@ -313,9 +391,8 @@
         module._l2bi_refuse_catalogue(page, name, file.size, reason);
         module._free(reason);
       } else {
-        const bytes = reader._malloc(Math.max(file.bytes.length, 1));
+        const bytes = copyIn(reader, file.bytes);
         const readerName = cString(reader, files[i].path);
-        reader.HEAPU8.set(file.bytes, bytes);
         const reading = reader._l2bi_read_catalogue(bytes, file.bytes.length, readerName);
         reader._free(bytes);
         reader._free(readerName);
@@ -352,8 +429,8 @@
     return true;
   }
 
-  // Reads what was given and shows it: one client's answer, or a list of several, each read
-  // in turn; a catalogue file first put in force.
+  // Reads what was given and shows it: one client's answer, or a list of several, each client
+  // or archive read in turn; a catalogue file first put in force.
   async function handOver(entries) {
     const handover = ++handovers;
     performance.clearMarks('l2bi-handover');
@@ -369,6 +446,8 @@
     }
     let keepChoice = false;
     try {
+      await markArchives(module, choice, entries);
+      if (handover !== handovers) return;
       const error = text(module, module._l2bi_choice_error(choice));
       if (error !== '') {
         showError(error);
@@ -381,7 +460,7 @@
       if (catalogues.length > 0) {
         if (!await putCatalogueInForce(module, page, catalogues) || handover !== handovers) return;
       }
-      const count = module._l2bi_choice_client_count(choice);
+      const count = module._l2bi_choice_item_count(choice);
       if (count === 0) {
         // A catalogue on its own: the clients last given are read again against it.
         if (lastClients) handOver(lastClients).catch(fail);
@@ -394,10 +473,10 @@
     }
   }
 
-  // Reads the `count` clients of `choice` one after another; true when the list shown keeps
-  // the choice (for its sentences).
+  // Reads the `count` items of `choice` one after another, the clients given as files and
+  // those inside archives; true when the list shown keeps the choice (for its sentences).
   async function readClients(module, page, choice, count, entries, handover) {
-    const several = count > 1;
+    const several = module._l2bi_choice_listed(choice) === 1;
     const list = {choice, kept: []};
     const previous = shownList;
     shownList = null;
@@ -411,39 +490,54 @@
     byId('clients').setAttribute('aria-busy', 'true');
     showStatus(text(module, module._l2bi_choice_reading(choice, 0)));
     let withProblems = 0;
-    for (let client = 0; client < count; ++client) {
-      byId('clients-progress').textContent = text(module, module._l2bi_choice_reading(choice, client));
-      const first = client === 0;
-      let announced = false;
-      // The first client's answer is shown as it comes; with one client, its arrival is
-      // announced as soon as the release is there.
-      const kept = await readClient(module, page, choice, client, entries, handover, (now, pending) => {
-        if (!first) return;
-        showAnswer(now, pending);
-        if (!several && !announced) {
-          announced = true;
-          arrived(now.shown.announcement, 'release-heading');
-        }
-      });
-      if (kept === null) return false;
-      if (kept.failure !== undefined) {
-        showError(kept.failure);
-        return false;
+    let archivesWithProblems = 0;
+    let announced = false;
+    // The first client's answer is shown as it comes; with one client, its arrival is
+    // announced as soon as the release is there.
+    const update = (now, pending) => {
+      if (list.kept.length > 0) return;
+      showAnswer(now, pending);
+      if (!several && !announced) {
+        announced = true;
+        arrived(now.shown.announcement, 'release-heading');
       }
-      if (first) performance.measure('l2bi-complete', 'l2bi-handover');
+    };
+    const keep = (kept) => {
+      if (list.kept.length === 0) performance.measure('l2bi-complete', 'l2bi-handover');
       list.kept.push(kept);
       if (kept.shown.problems.length > 0) ++withProblems;
       if (several) {
-        addRow(list, client);
-        if (first) arrived(null, 'clients-title');
+        addRow(list, list.kept.length - 1);
+        if (list.kept.length === 1) arrived(null, 'clients-title');
+      }
+    };
+    for (let item = 0; item < count; ++item) {
+      byId('clients-progress').textContent = text(module, module._l2bi_choice_reading(choice, item));
+      const client = module._l2bi_choice_item_client(choice, item);
+      const read = client >= 0 ?
+        await readClient(module, page, choice, client, entries, handover, update) :
+        await readArchive(module, page, entries[module._l2bi_choice_item_archive(choice, item)],
+          handover, update, keep);
+      if (read === null) return false;
+      if (read.failure !== undefined) {
+        showError(read.failure);
+        return false;
+      }
+      if (client >= 0) {
+        keep(read);
+      } else if (read.problems.length > 0) {
+        ++archivesWithProblems;
+        addArchiveRows(read);
       }
     }
+    if (several && list.kept.length === 0) arrived(null, 'clients-title');
     byId('clients').setAttribute('aria-busy', 'false');
     if (!several) return false;
     shownList = list;
-    const summary = text(module, module._l2bi_choice_summary(choice, withProblems));
+    const summary = text(module,
+      module._l2bi_choice_summary(choice, list.kept.length, withProblems, archivesWithProblems));
     byId('clients-progress').textContent = summary;
-    byId('copy-all').disabled = list.kept.some((kept) => kept.json === null);
+    byId('copy-all').disabled = list.kept.length === 0 || list.kept.some((kept) => kept.json === null);
     showStatus(summary);
     return true;
   }
@@ -583,6 +677,19 @@
       element('td', '', row.built), element('td', 'problems-mark', row.problems));
     if (index === 0) line.setAttribute('aria-current', 'true');
     byId('client-rows').append(line);
+  }
+
+  // The lines of an archive's own problems, after its clients': its place and each problem.
+  function addArchiveRows({place, problems}) {
+    for (const problem of problems) {
+      const line = element('tr');
+      const where = element('th', '', place);
+      where.scope = 'row';
+      const what = element('td', 'archive-problem', problem);
+      what.colSpan = 4;
+      line.append(where, what);
+      byId('client-rows').append(line);
+    }
   }
 
   function download() {

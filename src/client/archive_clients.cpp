@@ -255,17 +255,28 @@ ClientFacts ScanArchivedClient(const ArchivedClient& client) {
   };
   BufferSource engineBytes(client.engine.bytes.data(), client.engine.bytes.size());
   const LibrarySource engine = source(client.engine, engineBytes);
-  ClientFacts facts;
-  if (client.core) {
-    BufferSource coreBytes(client.core->bytes.data(), client.core->bytes.size());
-    const LibrarySource core = source(*client.core, coreBytes);
-    facts = ScanClient(engine, &core);
-  } else {
-    facts = ScanClient(engine, nullptr);
-  }
-  facts.fileCiphers = client.fileCiphers;
-  for (const std::string& problem : client.problems) facts.AddProblem(ProblemPlace::kClient, problem);
-  return facts;
+  if (!client.core) return ScanUnpackedClient(engine, nullptr, client.fileCiphers, client.problems);
+  BufferSource coreBytes(client.core->bytes.data(), client.core->bytes.size());
+  const LibrarySource core = source(*client.core, coreBytes);
+  return ScanUnpackedClient(engine, &core, client.fileCiphers, client.problems);
+}
+
+ArchivedPlace PlaceInArchive(const std::string& archive, const std::string& claimArchive,
+                             const ArchivedClient& client) {
+  const auto inside = [&client](const std::string& name) {
+    return client.folder.empty() ? name : client.folder + "/" + name;
+  };
+  ArchivedPlace place;
+  place.files.folder = archive + ": " + (client.folder.empty() ? "." : client.folder);
+  place.files.engine = archive + ": " + inside(client.engine.name);
+  if (client.core) place.files.core = archive + ": " + inside(client.core->name);
+  place.files.archive = archive;
+  const std::string name = FileNameOf(claimArchive);
+  place.claimPath = claimArchive.substr(0, claimArchive.size() - name.size()) + ArchiveStem(name);
+  if (!client.folder.empty()) place.claimPath += "/" + client.folder;
+  place.engineName = client.engine.name;
+  if (client.core) place.coreName = client.core->name;
+  return place;
 }
 
 std::string ArchiveStem(const std::string& fileName) {

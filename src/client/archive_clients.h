@@ -58,10 +58,35 @@ constexpr std::uint32_t kArchivedHeadSize = 262;
 ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes,
                                    std::uint64_t limit = kMaxArchiveEntrySize);
 
+// What an archive that was named to be read, and holds neither a client nor a problem, is
+// said to be: "no client in it (no Engine.dll)", after the archive's path.
+constexpr char kNoClientInArchive[] = "no client in it (no Engine.dll)";
+
 // The facts of a client found in an archive, scanned from the bytes the archive gave as
 // ScanClient scans a client on disk, with the cipher counts of its folders and its own
-// problems (each a problem of the client).
+// problems (each a problem of the client): ScanUnpackedClient.
 ClientFacts ScanArchivedClient(const ArchivedClient& client);
+
+// Where a client found in an archive is, as the scanner and the page both name it.
+struct ArchivedPlace {
+  // Its folder "ARCHIVE: FOLDER" ("ARCHIVE: ." for the archive's top), its libraries
+  // "ARCHIVE: FOLDER/NAME", and the archive, each with the archive's path as given.
+  ClientFiles files;
+  // The path whose names may make a folder claim: the archive's name without its
+  // extensions (ArchiveStem), then the folders inside it.
+  std::string claimPath;
+  // The libraries' file names as the archive stores them ("ENGINE.DLL"), for sentences about
+  // them: the path of a library at the archive's top has no '/' to find its name by. The
+  // core's is "" when there is none.
+  std::string engineName;
+  std::string coreName;
+};
+
+// The place of `client`, found in the archive given as `archive`. `claimArchive` is the same
+// archive's path as far up as folder names may claim (the scanner's is absolute); '/' or '\'
+// may separate its folders.
+ArchivedPlace PlaceInArchive(const std::string& archive, const std::string& claimArchive,
+                             const ArchivedClient& client);
 
 // The name an archive's file had before its archive's extensions: "L2EU-P447-D20240327-x"
 // for "L2EU-P447-D20240327-x.7z", ".tar.gz", ".part1.rar" or ".7z.001", so that the claim a

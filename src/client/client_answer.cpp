@@ -244,7 +244,9 @@ std::vector<FactLine> FactLines(const ClientFacts& facts, const std::vector<Prob
                      FactState::kPending, std::nullopt});
   } else if (page) {
     lines.push_back(Missing("fileCipher", "file cipher",
-                            setting.headFilesGiven == 0
+                            setting.folderRead ? "none of the other files in the client's folder "
+                                                 "carries a cipher mark"
+                            : setting.headFilesGiven == 0
                                 ? "not known: only the libraries were given; give the client's "
                                   "system folder to read it"
                                 : "none of the other files given carries a cipher mark",
@@ -387,7 +389,7 @@ ClientAnswer AnswerClient(const ClientFacts& facts, const std::vector<Release>& 
   }
   if (!facts.core) {
     answer.problems.push_back(
-        {ProblemPlace::kCore, setting.front == AnswerFront::kPage
+        {ProblemPlace::kCore, setting.front == AnswerFront::kPage && !setting.folderRead
                                   ? "no Core.dll among the files given beside " + place.engineName
                                   : "no Core.dll beside " + place.engineName});
   }

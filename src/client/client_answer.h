@@ -32,6 +32,10 @@ struct AnswerSetting {
   bool digestsPending = false;
   std::uint32_t headsPending = 0;
   std::uint32_t headFilesGiven = 0;
+  // The page only: the client's folder was read whole (inside an archive given to it), not
+  // only the files a person picked, so that what it lacks is said of the folder, as the
+  // scanner says it.
+  bool folderRead = false;
 };
 
 // Where the client was found.

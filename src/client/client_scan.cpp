@@ -141,4 +141,13 @@ ClientFacts ScanClient(const LibrarySource& engine, const LibrarySource* core) {
   return facts;
 }
 
+ClientFacts ScanUnpackedClient(const LibrarySource& engine, const LibrarySource* core,
+                               const std::map<std::uint32_t, std::uint32_t>& fileCiphers,
+                               const std::vector<std::string>& folderProblems) {
+  ClientFacts facts = ScanClient(engine, core);
+  facts.fileCiphers = fileCiphers;
+  for (const std::string& problem : folderProblems) facts.AddProblem(ProblemPlace::kClient, problem);
+  return facts;
+}
+
 }  // namespace l2bi

@@ -2,7 +2,10 @@
 // the same operations as the exe runs on the loaded libraries, over laid-out file views.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "client/client_facts.h"
 #include "memory/byte_source.h"
@@ -22,5 +25,13 @@ struct LibrarySource {
 // library whose source fails or changes while it is read gives no facts at all, only that
 // problem ("Core.dll changed while it was read"): nothing half-read is reported.
 ClientFacts ScanClient(const LibrarySource& engine, const LibrarySource* core);
+
+// Scans a client whose folder was read elsewhere (inside an archive) as ScanClient scans its
+// libraries, and adds what that folder gave: the cipher marks counted at the heads of its
+// other files, and the problems met there, each a problem of the client after the
+// libraries' own. The scanner and the page both make an archived client's facts here.
+ClientFacts ScanUnpackedClient(const LibrarySource& engine, const LibrarySource* core,
+                               const std::map<std::uint32_t, std::uint32_t>& fileCiphers,
+                               const std::vector<std::string>& folderProblems);
 
 }  // namespace l2bi

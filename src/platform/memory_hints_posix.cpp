@@ -40,6 +40,8 @@ void* AllocateForFilling(std::size_t size) {
   if (end > aligned + rounded) munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
   madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // a hint only
   return reinterpret_cast<void*>(aligned);
+#else
+  return ::operator new(size);  // not reached: without large pages no block is large
 #endif
 }
 

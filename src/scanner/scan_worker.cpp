@@ -1,13 +1,13 @@
 #include "scanner/scan_worker.h"
 
 #include <memory>
+#include <utility>
 
 #include "client/archive_clients.h"
 #include "client/client_scan.h"
 #include "client/file_cipher.h"
 #include "client/game_libraries.h"
 #include "platform/file_heads.h"
-#include "platform/folder_walk.h"
 #include "platform/scan_system.h"
 #include "platform/sha256.h"
 #include "report/plain_text.h"
@@ -81,11 +81,6 @@ void HashBytes(const FilledBytes& bytes, const std::string& name, ProblemPlace p
   library.sha256 = HexBytes(digest.data(), digest.size());
 }
 
-// `folder` inside an archive and a name in it, as the archive writes names.
-std::string Inside(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
-}
-
 }  // namespace
 
 ScanWorker::ArchiveScan ScanWorker::ScanArchive(const std::vector<std::string>& volumes) {
@@ -112,17 +107,14 @@ ScanWorker::ArchiveScan ScanWorker::ScanArchive(const std::vector<std::string>& 
     result.problems.push_back(v == 0 ? failure : "its volume " + volumes[v] + " " + failure);
   }
 
-  const std::string stem = JoinPath(FolderOfPath(AbsolutePath(archive)),
-                                    ArchiveStem(FileNameOf(archive)));
+  // With the absolute path, every parent's name is seen, whatever PATH was given as.
+  const std::string claimArchive = AbsolutePath(archive);
   for (ArchivedClient& archived : contents.clients) {
     ArchivedScan client;
-    const std::string inside = archived.folder.empty() ? "." : archived.folder;
-    client.files.folder = archive + ": " + inside;
-    client.files.engine = archive + ": " + Inside(archived.folder, archived.engine.name);
-    if (archived.core) client.files.core = archive + ": " + Inside(archived.folder, archived.core->name);
-    client.files.archive = archive;
-    client.claimPath = archived.folder.empty() ? stem : stem + "/" + archived.folder;
-
+    ArchivedPlace place = PlaceInArchive(archive, claimArchive, archived);
+    client.files = std::move(place.files);
+    client.claimPath = std::move(place.claimPath);
+    client.engineName = std::move(place.engineName);
     client.facts = ScanArchivedClient(archived);
     // Digests only of libraries the scan could read whole.
     if (hash_ && archived.engine.readError.empty()) {

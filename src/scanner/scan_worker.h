@@ -27,6 +27,7 @@ class ScanWorker {
     ClientFiles files;
     ClientFacts facts;
     std::string claimPath;
+    std::string engineName;  // as the archive stores it
   };
   struct ArchiveScan {
     std::vector<ArchivedScan> clients;  // in the archive's search order

@@ -14,6 +14,7 @@
 #include "catalogue/built_in_releases.h"
 #include "catalogue/catalogue_check.h"
 #include "catalogue/release.h"
+#include "client/archive_clients.h"
 #include "client/client_answer.h"
 #include "client/client_facts.h"
 #include "client/client_json.h"
@@ -408,12 +409,11 @@ class ScanWorkers {
       item.archiveProblems.push_back(path + ": " + problem);
     }
     if (archive.clients.empty() && archive.problems.empty() && item.named) {
-      item.archiveProblems.push_back(path + ": no client in it (no Engine.dll)");
+      item.archiveProblems.push_back(path + ": " + kNoClientInArchive);
     }
     for (ScanWorker::ArchivedScan& scanned : archive.clients) {
       Client client{std::move(scanned.files), {}, std::move(scanned.facts), {}};
-      const ClientPlace place{client.files.folder, FileNameOf(client.files.engine),
-                              scanned.claimPath, {}};
+      const ClientPlace place{client.files.folder, scanned.engineName, scanned.claimPath, {}};
       client.answer = AnswerClient(client.facts, catalogue, place, setting);
       item.clients.push_back(std::move(client));
     }

@@ -38,14 +38,28 @@ std::string ReadingSentence(std::size_t client, std::size_t clients, const std::
          files + kEllipsis;
 }
 
-std::string ListSummary(std::size_t clients, std::size_t withProblems) {
+std::string ArchiveReadingSentence(const std::string& archive) {
+  return "Reading the archive " + Shown(archive) + kEllipsis;
+}
+
+std::string ListSummary(std::size_t clients, std::size_t withProblems,
+                        std::size_t archivesWithProblems) {
   const std::string read = Counted(clients, "client", "clients") + " read";
-  if (withProblems == 0) return read + ", none with problems.";
-  if (withProblems == clients) {
-    return read + (clients == 1 ? "; it has problems." : "; all of them have problems.");
+  std::string summary;
+  if (clients == 0) {
+    summary = "No client read.";
+  } else if (withProblems == 0) {
+    summary = read + ", none with problems.";
+  } else if (withProblems == clients) {
+    summary = read + (clients == 1 ? "; it has problems." : "; all of them have problems.");
+  } else {
+    summary = read + "; " + GroupedNumber(withProblems) + " of them " +
+              (withProblems == 1 ? "has problems." : "have problems.");
   }
-  return read + "; " + GroupedNumber(withProblems) + " of them " +
-         (withProblems == 1 ? "has problems." : "have problems.");
+  if (archivesWithProblems == 0) return summary;
+  return summary + " " +
+         Counted(archivesWithProblems, "archive has problems of its own.",
+                 "archives have problems of their own.");
 }
 
 std::string LinesCopiedSentence(std::size_t lines) {
@@ -61,6 +75,12 @@ std::string TooLargePhrase(double size, std::uint32_t limit) {
 
 std::string UnreadablePhrase(const std::string& browserReason) {
   return "could not be read: " + browserReason;
+}
+
+std::string ArchiveTooLargePhrase(double size, std::uint32_t limit) {
+  const std::uint64_t bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
+  return "is " + GroupedNumber(bytes) + " bytes, more than the " + GroupedNumber(limit >> 20) +
+         " MiB this page reads of a file at once: l2buildinfo-scan reads it";
 }
 
 std::string CatalogueTooLarge(const std::string& name, std::size_t limit) {

@@ -20,8 +20,13 @@ std::string NoClientSentence(std::size_t files);
 std::string ReadingSentence(std::size_t client, std::size_t clients, const std::string& engine,
                             const std::optional<std::string>& core);
 
-// "60 clients read; 3 of them have problems."
-std::string ListSummary(std::size_t clients, std::size_t withProblems);
+// "Reading the archive clients.7z…", the path as given.
+std::string ArchiveReadingSentence(const std::string& archive);
+
+// "60 clients read; 3 of them have problems.", then, when archives given have problems of
+// their own, "1 archive has problems of its own." ("No client read." when there is none.)
+std::string ListSummary(std::size_t clients, std::size_t withProblems,
+                        std::size_t archivesWithProblems = 0);
 
 // "60 JSON lines copied."
 std::string LinesCopiedSentence(std::size_t lines);
@@ -32,6 +37,11 @@ std::string LinesCopiedSentence(std::size_t lines);
 // the browser's own words).
 std::string TooLargePhrase(double size, std::uint32_t limit);
 std::string UnreadablePhrase(const std::string& browserReason);
+
+// Why an archive was not read, after its path: it is larger than `limit`, the most the page
+// reads of a file at once ("is 3,000,000,000 bytes, more than the 2,000 MiB this page reads of
+// a file at once: l2buildinfo-scan reads it").
+std::string ArchiveTooLargePhrase(double size, std::uint32_t limit);
 
 // A catalogue file that was not read, worded as the scanner words it: "NAME: is larger
 // than 16777216 bytes", "NAME: cannot be read: <the browser's words>".

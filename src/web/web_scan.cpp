@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_signature.h"
 #include "catalogue/built_in_releases.h"
 #include "client/client_answer.h"
 #include "client/client_json.h"
@@ -20,6 +21,7 @@
 #include "client/game_libraries.h"
 #include "client/info_txt.h"
 #include "report/plain_text.h"
+#include "web/archived_client_record.h"
 #include "web/dropped_heads.h"
 #include "web/guarded_step.h"
 #include "web/page_file.h"
@@ -44,12 +46,21 @@ struct WebPage {
   std::string text;  // the last sentence made on request
 };
 
+// What the page reads, in order: a client given as files, or an archive.
+struct ChoiceItem {
+  bool archive = false;
+  std::size_t index = 0;  // into the choice's clients, or into its paths for an archive
+};
+
 struct WebChoice {
   std::vector<std::string> paths;
   std::vector<DroppedClient> clients;
   std::vector<std::vector<std::size_t>> heads;  // CipherHeadFiles, for each client
   std::vector<std::size_t> catalogues;
-  std::string error;
+  std::vector<std::size_t> probes;  // files given on their own that may be archives
+  // Those that are, in the scanner's order: an archive's path as a folder's (FolderBefore).
+  std::vector<std::size_t> archives;
+  std::string error;  // when there is neither a client nor a catalogue file
   std::string text;  // the last sentence made on request
   StepProblem problem;
 };
@@ -65,6 +76,10 @@ struct GivenLibrary {
 
 struct WebScanResult {
   // What the steps gather. The answer points into the catalogue.
+  std::string claimPath;  // the path whose names may make a folder claim
+  std::string engineName, coreName;  // the libraries' file names, for sentences about them
+  // For a client found inside an archive, what the archive told of it.
+  std::optional<ArchivedClientRecord> archived;
   bool scanned = false;
   bool engineRead = false;  // the scan had the engine's bytes, not a reason it has none
   bool coreRead = false;
@@ -133,6 +148,25 @@ bool HasClient(const WebChoice* choice, std::uint32_t client) {
   return choice->problem.empty() && client < choice->clients.size();
 }
 
+// Item `item` of what the page reads: the clients and the archives, each already in the
+// scanner's order, merged into it. None past the last.
+std::optional<ChoiceItem> ItemOf(const WebChoice* choice, std::uint32_t item) {
+  if (!choice->problem.empty()) return std::nullopt;
+  std::size_t client = 0;
+  std::size_t archive = 0;
+  for (;;) {
+    const bool clientsLeft = client < choice->clients.size();
+    const bool archivesLeft = archive < choice->archives.size();
+    if (!clientsLeft && !archivesLeft) return std::nullopt;
+    const bool isArchive =
+        archivesLeft && (!clientsLeft || FolderBefore(choice->paths[choice->archives[archive]],
+                                                      choice->clients[client].folder));
+    if (item == 0) return ChoiceItem{isArchive, isArchive ? choice->archives[archive] : client};
+    --item;
+    ++(isArchive ? archive : client);
+  }
+}
+
 // The sentence `make` words, kept in `holder` until the next one; the out-of-memory
 // sentence when even that cannot be made (the only way wording one fails).
 template <typename Make>
@@ -174,6 +208,8 @@ std::uint32_t l2bi_max_library_file_size() noexcept { return l2bi::kMaxLibraryFi
 std::uint32_t l2bi_max_catalogue_file_size() noexcept { return l2bi::kMaxCatalogueFileSize; }
 
 std::uint32_t l2bi_file_head_size() noexcept { return l2bi::kFileCipherHeaderSize; }
+
+std::uint32_t l2bi_archive_head_size() noexcept { return l2bi::kArchiveSignatureSize; }
 
 // ---- The user's catalogue files
 
@@ -247,7 +283,14 @@ l2bi::WebChoice* l2bi_choose(const char* paths, std::uint32_t size) noexcept {
   l2bi::RunGuarded("looking through the files given", choice->problem, [&] {
     choice->paths = paths == nullptr ? std::vector<std::string>() : l2bi::SplitPaths(paths, size);
     for (std::size_t i = 0; i < choice->paths.size(); ++i) {
-      if (l2bi::IsCatalogueFile(choice->paths[i])) choice->catalogues.push_back(i);
+      const std::string& path = choice->paths[i];
+      if (l2bi::IsCatalogueFile(path)) {
+        choice->catalogues.push_back(i);
+      } else if (path.find('/') == std::string::npos &&
+                 !l2bi::IsLibraryName(path, l2bi::kEngineFileName) &&
+                 !l2bi::IsLibraryName(path, l2bi::kCoreFileName)) {
+        choice->probes.push_back(i);
+      }
     }
     choice->clients = l2bi::DroppedClients(choice->paths);
     for (const l2bi::DroppedClient& client : choice->clients) {
@@ -261,8 +304,39 @@ l2bi::WebChoice* l2bi_choose(const char* paths, std::uint32_t size) noexcept {
   return choice;
 }
 
+std::uint32_t l2bi_choice_probe_count(const l2bi::WebChoice* choice) noexcept {
+  return choice->problem.empty() ? static_cast<std::uint32_t>(choice->probes.size()) : 0;
+}
+
+std::int32_t l2bi_choice_probe(const l2bi::WebChoice* choice, std::uint32_t i) noexcept {
+  return i < l2bi_choice_probe_count(choice) ? static_cast<std::int32_t>(choice->probes[i]) : -1;
+}
+
+void l2bi_choice_give_head(l2bi::WebChoice* choice, std::uint32_t i, const std::uint8_t* head,
+                           std::uint32_t size) noexcept {
+  if (i >= l2bi_choice_probe_count(choice) || head == nullptr ||
+      !l2bi::ArchiveSignature(head, size)) {
+    return;
+  }
+  const std::size_t path = choice->probes[i];
+  l2bi::RunGuarded("looking through the files given", choice->problem, [&] {
+    std::vector<std::size_t>& archives = choice->archives;
+    for (const std::size_t known : archives) {
+      if (known == path) return;  // the same head given again
+    }
+    // Moved down to its place among those in order.
+    archives.push_back(path);
+    for (std::size_t at = archives.size() - 1;
+         at > 0 && l2bi::FolderBefore(choice->paths[archives[at]], choice->paths[archives[at - 1]]);
+         --at) {
+      std::swap(archives[at], archives[at - 1]);
+    }
+  });
+}
+
 const char* l2bi_choice_error(const l2bi::WebChoice* choice) noexcept {
-  return choice->problem.empty() ? choice->error.c_str() : choice->problem.text();
+  if (!choice->problem.empty()) return choice->problem.text();
+  return choice->archives.empty() ? choice->error.c_str() : "";
 }
 
 std::uint32_t l2bi_choice_catalogue_count(const l2bi::WebChoice* choice) noexcept {
@@ -294,6 +368,26 @@ std::uint32_t l2bi_choice_head_count(const l2bi::WebChoice* choice, std::uint32_
                                          : 0;
 }
 
+std::uint32_t l2bi_choice_item_count(const l2bi::WebChoice* choice) noexcept {
+  return choice->problem.empty()
+             ? static_cast<std::uint32_t>(choice->clients.size() + choice->archives.size())
+             : 0;
+}
+
+std::int32_t l2bi_choice_item_client(const l2bi::WebChoice* choice, std::uint32_t item) noexcept {
+  const std::optional<l2bi::ChoiceItem> found = l2bi::ItemOf(choice, item);
+  return found && !found->archive ? static_cast<std::int32_t>(found->index) : -1;
+}
+
+std::int32_t l2bi_choice_item_archive(const l2bi::WebChoice* choice, std::uint32_t item) noexcept {
+  const std::optional<l2bi::ChoiceItem> found = l2bi::ItemOf(choice, item);
+  return found && found->archive ? static_cast<std::int32_t>(found->index) : -1;
+}
+
+std::int32_t l2bi_choice_listed(const l2bi::WebChoice* choice) noexcept {
+  return l2bi_choice_item_count(choice) > 1 || !choice->archives.empty() ? 1 : 0;
+}
+
 std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t client,
                               std::uint32_t i) noexcept {
   return i < l2bi_choice_head_count(choice, client)
@@ -301,19 +395,27 @@ std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t clien
              : -1;
 }
 
-const char* l2bi_choice_reading(l2bi::WebChoice* choice, std::uint32_t client) noexcept {
-  if (!l2bi::HasClient(choice, client)) return "";
+const char* l2bi_choice_reading(l2bi::WebChoice* choice, std::uint32_t item) noexcept {
+  const std::optional<l2bi::ChoiceItem> found = l2bi::ItemOf(choice, item);
+  if (!found) return "";
   return l2bi::Sentence(choice->text, [&] {
+    if (found->archive) return l2bi::ArchiveReadingSentence(choice->paths[found->index]);
+    const std::size_t client = found->index;
     const l2bi::DroppedClient& dropped = choice->clients[client];
     const std::optional<std::string> core =
         dropped.core ? std::optional<std::string>(choice->paths[*dropped.core]) : std::nullopt;
-    return l2bi::ReadingSentence(client, choice->clients.size(), choice->paths[dropped.engine], core);
+    // How many clients the archives hold is known only once they are read: the clients are
+    // then not counted.
+    return l2bi::ReadingSentence(client, choice->archives.empty() ? choice->clients.size() : 1,
+                                 choice->paths[dropped.engine], core);
   });
 }
 
-const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t withProblems) noexcept {
+const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t clients,
+                                std::uint32_t withProblems,
+                                std::uint32_t archivesWithProblems) noexcept {
   return l2bi::Sentence(choice->text, [&] {
-    return l2bi::ListSummary(choice->clients.size(), withProblems);
+    return l2bi::ListSummary(clients, withProblems, archivesWithProblems);
   });
 }
 
@@ -346,9 +448,40 @@ l2bi::WebScanResult* l2bi_new_scan(const l2bi::WebPage* page, const l2bi::WebCho
     }
     const l2bi::DroppedClient& dropped = choice->clients[client];
     result->files.folder = dropped.folder;
+    result->claimPath = dropped.folder;
     result->files.engine = choice->paths[dropped.engine];
-    if (dropped.core) result->files.core = choice->paths[*dropped.core];
+    result->engineName = l2bi::FileNameOf(result->files.engine);
+    if (dropped.core) {
+      result->files.core = choice->paths[*dropped.core];
+      result->coreName = l2bi::FileNameOf(*result->files.core);
+    }
     result->headFiles = static_cast<std::uint32_t>(choice->heads[client].size());
+    result->catalogue = page->catalogue;
+  });
+  return result;
+}
+
+l2bi::WebScanResult* l2bi_new_archived_scan(const l2bi::WebPage* page, const std::uint8_t* record,
+                                            std::uint32_t size) noexcept {
+  auto* result = new (std::nothrow) l2bi::WebScanResult;
+  if (result == nullptr) return nullptr;
+  l2bi::RunGuarded("getting ready to read the files", result->problem, [&] {
+    l2bi::ArchivedClientRecord client;
+    if (page == nullptr || record == nullptr || !l2bi::ReadArchivedClient(record, size, &client)) {
+      throw std::logic_error("the page's two parts do not fit together: reload the page");
+    }
+    result->files = client.files;
+    result->claimPath = client.claimPath;
+    result->engineName = client.engineName;
+    result->coreName = client.coreName;
+    // A library the archive gave no bytes for is given now, with the archive's reason.
+    const auto unread = [](l2bi::GivenLibrary& library, const std::string& error) {
+      library.given = !error.empty();
+      library.readError = error;
+    };
+    unread(result->engine, client.engineError);
+    if (client.files.core) unread(result->core, client.coreError);
+    result->archived = std::move(client);
     result->catalogue = page->catalogue;
   });
   return result;
@@ -382,22 +515,28 @@ void l2bi_scan(l2bi::WebScanResult* result) noexcept {
     }
     std::optional<l2bi::PageFileSource> engineBytes;
     if (result->engine.read) engineBytes.emplace(result->engine.file, result->engine.size);
-    l2bi::LibrarySource engine{l2bi::FileNameOf(result->files.engine), nullptr,
-                               result->engine.readError};
+    l2bi::LibrarySource engine{result->engineName, nullptr, result->engine.readError};
     if (engineBytes) engine.bytes = &*engineBytes;
     std::optional<l2bi::PageFileSource> coreBytes;
     std::optional<l2bi::LibrarySource> core;
     if (result->files.core) {
       if (result->core.read) coreBytes.emplace(result->core.file, result->core.size);
-      core = l2bi::LibrarySource{l2bi::FileNameOf(*result->files.core), nullptr,
-                                 result->core.readError};
+      core = l2bi::LibrarySource{result->coreName, nullptr, result->core.readError};
       if (coreBytes) core->bytes = &*coreBytes;
     }
-    result->facts = l2bi::ScanClient(engine, core ? &*core : nullptr);
     result->engineRead = engineBytes && result->engine.size > 0;
     result->coreRead = coreBytes && result->core.size > 0;
-    if (result->engineRead) l2bi::CountLibraryHead(*engineBytes, result->facts.fileCiphers);
-    if (result->coreRead) l2bi::CountLibraryHead(*coreBytes, result->facts.fileCiphers);
+    if (result->archived) {
+      // As the scanner scans a client it found in an archive: the cipher counts are those of
+      // its folder's other files, whose heads the archive module read.
+      result->facts = l2bi::ScanUnpackedClient(engine, core ? &*core : nullptr,
+                                               result->archived->fileCiphers,
+                                               result->archived->problems);
+    } else {
+      result->facts = l2bi::ScanClient(engine, core ? &*core : nullptr);
+      if (result->engineRead) l2bi::CountLibraryHead(*engineBytes, result->facts.fileCiphers);
+      if (result->coreRead) l2bi::CountLibraryHead(*coreBytes, result->facts.fileCiphers);
+    }
     result->shownFacts = l2bi::CutLongTexts(result->facts);
   });
 }
@@ -439,8 +578,7 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
     if (answered.core) answered.core->library.sha256 = result->facts.core->library.sha256;
     answered.fileCiphers = result->facts.fileCiphers;
   }
-  const l2bi::ClientPlace place{result->files.folder, l2bi::FileNameOf(result->files.engine),
-                                result->files.folder, {}};
+  const l2bi::ClientPlace place{result->files.folder, result->engineName, result->claimPath, {}};
   l2bi::AnswerSetting setting;
   const bool named = l2bi::RunGuarded("naming the release", result->problem, [&] {
     setting.front = l2bi::AnswerFront::kPage;
@@ -448,6 +586,7 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
     setting.digestsPending = digestsPending != 0;
     setting.headsPending = headsPending;
     setting.headFilesGiven = result->headFiles;
+    setting.folderRead = result->archived.has_value();
     result->answer = l2bi::AnswerClient(answered, result->catalogue, place, setting);
   });
   if (!named) return;

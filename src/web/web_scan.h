@@ -56,12 +56,14 @@ const char* l2bi_no_memory() noexcept;
 // A sentence for a step of the page's own script that failed, with `what` the browser said.
 const char* l2bi_page_failure(l2bi::WebPage* page, const char* what) noexcept;
 
-// kMaxLibraryFileSize, the largest catalogue file read (the scanner's), and
-// kFileCipherHeaderSize (how many bytes of each file's head the page reads for the cipher),
-// for the page's checks before reading.
+// kMaxLibraryFileSize, the largest catalogue file read (the scanner's),
+// kFileCipherHeaderSize (how many bytes of each file's head the page reads for the cipher)
+// and kArchiveSignatureSize (how many it reads to tell an archive), for the page's checks
+// before reading.
 std::uint32_t l2bi_max_library_file_size() noexcept;
 std::uint32_t l2bi_max_catalogue_file_size() noexcept;
 std::uint32_t l2bi_file_head_size() noexcept;
+std::uint32_t l2bi_archive_head_size() noexcept;
 
 // ---- The user's catalogue files
 
@@ -94,12 +96,27 @@ const char* l2bi_catalogue_text(const l2bi::WebPage* page) noexcept;
 // what was given ('/'-separated, as the browser gives it), each followed by a zero byte. Its
 // clients are the folders that hold Engine.dll in some case, in the scanner's order
 // (DroppedClients); its catalogue files the files given on their own (not inside a folder)
-// whose names end in ".toml" in any case. Null only when the tab has no memory left even
-// for the answer.
+// whose names end in ".toml" in any case; the other files given on their own, but the
+// libraries, may be archives, which their heads tell (l2bi_choice_give_head). Null only when
+// the tab has no memory left even for the answer.
 l2bi::WebChoice* l2bi_choose(const char* paths, std::uint32_t size) noexcept;
 
+// The files given on their own that may be archives: how many, and the index among the paths
+// of the `i`th (-1 when `i` is not below the count). The page reads the first
+// l2bi_archive_head_size bytes of each and gives them to l2bi_choice_give_head.
+std::uint32_t l2bi_choice_probe_count(const l2bi::WebChoice* choice) noexcept;
+std::int32_t l2bi_choice_probe(const l2bi::WebChoice* choice, std::uint32_t i) noexcept;
+
+// The first bytes of the `i`th such file, `size` of them at `head` (fewer for a short file,
+// none for one the browser could not read): when they begin as an archive does
+// (ArchiveSignature), whatever the file is called, the file is an archive whose clients are
+// read among the others. An archive given on its own is always read, as the scanner reads one
+// named as a PATH.
+void l2bi_choice_give_head(l2bi::WebChoice* choice, std::uint32_t i, const std::uint8_t* head,
+                           std::uint32_t size) noexcept;
+
 // Why there is nothing to read ("No Engine.dll among the 3 files given: …"), or "" when
-// there is a client or a catalogue file.
+// there is a client, an archive or a catalogue file.
 const char* l2bi_choice_error(const l2bi::WebChoice* choice) noexcept;
 
 // The catalogue files, in the order given: how many, and the index among the paths of the
@@ -113,6 +130,18 @@ std::uint32_t l2bi_choice_client_count(const l2bi::WebChoice* choice) noexcept;
 std::int32_t l2bi_choice_engine(const l2bi::WebChoice* choice, std::uint32_t client) noexcept;
 std::int32_t l2bi_choice_core(const l2bi::WebChoice* choice, std::uint32_t client) noexcept;
 
+// What the page reads, in the scanner's order: each client given as files, and each archive
+// where the scanner given the same things would come to it (FolderBefore, its path as a
+// folder's). How many, and for item `item` the client it is (-1 for an archive, and for an
+// item that is not there) or the index among the paths of the archive it is (-1 for a client).
+std::uint32_t l2bi_choice_item_count(const l2bi::WebChoice* choice) noexcept;
+std::int32_t l2bi_choice_item_client(const l2bi::WebChoice* choice, std::uint32_t item) noexcept;
+std::int32_t l2bi_choice_item_archive(const l2bi::WebChoice* choice, std::uint32_t item) noexcept;
+
+// 1 when the page shows what it reads as a list: there are several items, or an archive,
+// whose clients and own problems are each a line of the list.
+std::int32_t l2bi_choice_listed(const l2bi::WebChoice* choice) noexcept;
+
 // The files whose first kFileCipherHeaderSize (28) bytes the page reads for the client's
 // file cipher (CipherHeadFiles): how many, and the index among the paths of the `i`th (-1
 // when `i` is not below the count).
@@ -120,11 +149,17 @@ std::uint32_t l2bi_choice_head_count(const l2bi::WebChoice* choice, std::uint32_
 std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t client,
                               std::uint32_t i) noexcept;
 
-// "Reading Engine.dll and Core.dll…", or "Reading client 3 of 60: …" when there are several.
-const char* l2bi_choice_reading(l2bi::WebChoice* choice, std::uint32_t client) noexcept;
+// What the page says while it reads item `item`: "Reading Engine.dll and Core.dll…", or
+// "Reading client 3 of 60: …" when there are several clients and no archive, "Reading the
+// archive clients.7z…" for an archive.
+const char* l2bi_choice_reading(l2bi::WebChoice* choice, std::uint32_t item) noexcept;
 
-// Once every client is read: "60 clients read; 3 of them have problems."
-const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t withProblems) noexcept;
+// Once every item is read, `clients` of them clients (those found inside archives too) and
+// `archivesWithProblems` archives with problems of their own: "60 clients read; 3 of them
+// have problems." (ListSummary).
+const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t clients,
+                                std::uint32_t withProblems,
+                                std::uint32_t archivesWithProblems) noexcept;
 
 // "60 JSON lines copied."
 const char* l2bi_choice_lines_copied(l2bi::WebChoice* choice, std::uint32_t lines) noexcept;
@@ -142,6 +177,17 @@ void l2bi_free_choice(l2bi::WebChoice* choice) noexcept;
 // when the tab has no memory left even for the answer.
 l2bi::WebScanResult* l2bi_new_scan(const l2bi::WebPage* page, const l2bi::WebChoice* choice,
                                    std::uint32_t client) noexcept;
+
+// A scan of a client that the archive module found inside an archive, to be answered against
+// the catalogue in force in `page` now: the `size` bytes at `record` (ArchivedClientRecord)
+// say where it is and what its folder in the archive gave. A library the archive gave no bytes
+// for is taken as not read, for the reason the record gives; the page gives the others, whose
+// bytes the archive module unpacked, as files it read (l2bi_give_library, state 0). It is then
+// answered as a client given as files, but that its folder was read whole: its cipher counts
+// and its problems came with it, and what it lacks is said as the scanner says it. Null only
+// when the tab has no memory left even for the answer.
+l2bi::WebScanResult* l2bi_new_archived_scan(const l2bi::WebPage* page, const std::uint8_t* record,
+                                            std::uint32_t size) noexcept;
 
 // What became of the client's engine (`library` 0) or core (1) when the page read it:
 //   state 0, read: its `size` bytes are the page's file number `file` (l2bi_read_page_file),

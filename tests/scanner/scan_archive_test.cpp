@@ -112,14 +112,21 @@ TEST_F(ScanArchiveTest, TheSameFactsFromEveryFormatAsFromTheFolder) {
   }
 }
 
-// The archive's own name makes a claim as a folder's would, its extensions aside.
+// The archive's own name makes a claim as a folder's would, its extensions aside. A client at
+// the archive's top is named by its libraries' names alone, not by their paths there.
 TEST_F(ScanArchiveTest, TheArchivesNameMakesItsClaim) {
   ASSERT_TRUE(Archive("7z", At("named/L2EU-P447-D20140513-x.7z.001"), At("clients/second")));
-  const ScanRun run = Scan({"--json", At("named/L2EU-P447-D20140513-x.7z.001")});
+  fs::remove(At("clients/second/Core.dll"));
+  ASSERT_TRUE(Archive("zip", At("named/no-core.zip"), At("clients/second")));
+  fs::copy_file(At("clients/L2EU-P152-D20140513-a/system/Core.dll"), At("clients/second/Core.dll"));
+  const ScanRun run = Scan({"--json", At("named/L2EU-P447-D20140513-x.7z.001"), At("named/no-core.zip")});
   const std::vector<Json> lines = JsonLines(run.out);
-  ASSERT_EQ(lines.size(), 1u) << run.out << run.err;
+  ASSERT_EQ(lines.size(), 2u) << run.out << run.err;
   EXPECT_EQ(lines[0].at("folderClaim"),
             Json::parse(R"({"region":"L2EU","protocol":447,"date":"2014-05-13"})"));
+  EXPECT_EQ(lines[1].at("engine"), At("named/no-core.zip") + ": Engine.dll");
+  EXPECT_EQ(lines[1].at("problems"),
+            Json({"the protocol text holds no usable version number", "no Core.dll beside Engine.dll"}));
 }
 
 // A folder search reads the archives it meets only with -z, by their content whatever their

@@ -272,6 +272,28 @@ export function releaseName(release) {
     (release.regions.length > 0 ? ` (${release.regions.join(', ')})` : '');
 }
 
+// What a line of the list says, from the scanner's JSON line for the same client.
+const verdictHeadings = {
+  noVersion: 'Not known',
+  unknownNumber: 'Not in the catalogue',
+  ambiguous: 'Could not be told apart',
+  dateFitsNone: 'The build date fits none of the releases',
+  exact: 'Listed for several releases',
+};
+
+export function expectedLine(line, prefix) {
+  const settled = line.verdict === 'one' || (line.verdict === 'exact' && line.releases.length === 1);
+  const problems = line.problems.length;
+  return {
+    place: line.folder.slice(prefix.length),
+    release: settled ? `${releaseName(line.releases[0])} · ${line.releases[0].confidence}` :
+      verdictHeadings[line.verdict],
+    protocol: line.protocolVersion === null ? 'none' : String(line.protocolVersion),
+    built: line.buildDate === null ? 'unknown' : line.buildDate.slice(0, 10),
+    problems: problems === 0 ? '' : `${problems} problem${problems === 1 ? '' : 's'}`,
+  };
+}
+
 // The bytes of info.txt as the page's "Download info.txt" saves it.
 export async function downloadInfoTxt(page) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);

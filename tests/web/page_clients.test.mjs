@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {asPageLine, copiedJson, copiedLines, downloadInfoTxt, drop, facts, foreignRequests, lay,
-  listed, openPage, releaseName, scannerInfoTxt, scannerJsonLines, seenNow, suiteSetUp} from './harness.mjs';
+import {asPageLine, copiedJson, copiedLines, downloadInfoTxt, drop, expectedLine, facts, foreignRequests,
+  lay, listed, openPage, scannerInfoTxt, scannerJsonLines, seenNow, suiteSetUp} from './harness.mjs';
 
 const suite = suiteSetUp();
 
@@ -29,28 +29,6 @@ const archive = {
   'archive/L2EU-P447-D20240327/system/Core.dll': 'core_path',
   'archive/docs/readme.txt': Buffer.from('no client here\n'),
 };
-
-// What a line of the list says, from the scanner's JSON line for the same client.
-const verdictHeadings = {
-  noVersion: 'Not known',
-  unknownNumber: 'Not in the catalogue',
-  ambiguous: 'Could not be told apart',
-  dateFitsNone: 'The build date fits none of the releases',
-  exact: 'Listed for several releases',
-};
-
-function expectedLine(line, prefix) {
-  const settled = line.verdict === 'one' || (line.verdict === 'exact' && line.releases.length === 1);
-  const problems = line.problems.length;
-  return {
-    place: line.folder.slice(prefix.length),
-    release: settled ? `${releaseName(line.releases[0])} · ${line.releases[0].confidence}` :
-      verdictHeadings[line.verdict],
-    protocol: line.protocolVersion === null ? 'none' : String(line.protocolVersion),
-    built: line.buildDate === null ? 'unknown' : line.buildDate.slice(0, 10),
-    problems: problems === 0 ? '' : `${problems} problem${problems === 1 ? '' : 's'}`,
-  };
-}
 
 // The paths of a scanner's line as the page gives them: under what was dropped.
 function asGiven(line, prefix) {

@@ -26,6 +26,7 @@
 #include "report/plain_text.h"
 #include "support/pe_builder.h"
 #include "support/worked_example.h"
+#include "web/held_page_files.h"
 #include "web/catalogue_reading.h"
 #include "web/dropped_heads.h"
 #include "web/guarded_step.h"
@@ -113,39 +114,6 @@ TEST(CutUtf8Test, CutsWholeCharactersAndCountsThemAll) {
 
 
 // ---- The page's files, as its script holds them
-
-// What the page's script keeps while a scan runs (Module.pageFiles): each file's bytes by its
-// number, and how many bytes the scan has copied out of them. The scan reads them through
-// l2bi_read_page_file, as in the page.
-struct PageFiles {
-  std::vector<Bytes> files;
-  std::uint64_t copied = 0;
-
-  static PageFiles& Held() {
-    static PageFiles held;
-    return held;
-  }
-  std::uint32_t Hold(const Bytes& bytes) {
-    files.push_back(bytes);
-    return static_cast<std::uint32_t>(files.size() - 1);
-  }
-};
-
-}  // namespace
-}  // namespace l2bi
-
-extern "C" void l2bi_read_page_file(std::uint32_t file, std::uint32_t offset, std::uint32_t size,
-                                    std::uint8_t* into) {
-  l2bi::PageFiles& held = l2bi::PageFiles::Held();
-  ASSERT_LT(file, held.files.size());
-  const l2bi::Bytes& bytes = held.files[file];
-  ASSERT_LE(std::uint64_t{offset} + size, bytes.size()) << "a read past the end of file " << file;
-  std::memcpy(into, bytes.data() + offset, size);
-  held.copied += size;
-}
-
-namespace l2bi {
-namespace {
 
 TEST(PageFileTest, EachReadGivesTheBytesAtItsOffsetUpToTheEndOfItsBlock) {
   constexpr std::uint32_t kBlock = PageFileSource::kBlockSize;
@@ -869,19 +837,28 @@ TEST(WebChoiceTest, WhatThePageSaysWhileItReadsAndWhenItIsDone) {
   EXPECT_STREQ(l2bi_choice_reading(many, 1),
                "Reading client 2 of 1,200: c1001/Engine.dll and c1001/Core.dll\xE2\x80\xA6");
   EXPECT_STREQ(l2bi_choice_reading(many, 0), "Reading client 1 of 1,200: c1000/Engine.dll\xE2\x80\xA6");
+  // The clients counted are those read, archives' among them.
   struct Case {
+    std::uint32_t clients;
     std::uint32_t withProblems;
+    std::uint32_t archivesWithProblems;
     const char* summary;
   };
   const Case cases[] = {
-      {0, "1,200 clients read, none with problems."},
-      {1, "1,200 clients read; 1 of them has problems."},
-      {3, "1,200 clients read; 3 of them have problems."},
-      {1200, "1,200 clients read; all of them have problems."},
+      {1200, 0, 0, "1,200 clients read, none with problems."},
+      {1200, 1, 0, "1,200 clients read; 1 of them has problems."},
+      {1200, 3, 0, "1,200 clients read; 3 of them have problems."},
+      {1200, 1200, 0, "1,200 clients read; all of them have problems."},
+      {1, 1, 0, "1 client read; it has problems."},
+      {3, 0, 1, "3 clients read, none with problems. 1 archive has problems of its own."},
+      {1203, 2, 2,
+       "1,203 clients read; 2 of them have problems. 2 archives have problems of their own."},
+      {0, 0, 1, "No client read. 1 archive has problems of its own."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.withProblems);
-    EXPECT_STREQ(l2bi_choice_summary(many, c.withProblems), c.summary);
+    SCOPED_TRACE(c.summary);
+    EXPECT_STREQ(l2bi_choice_summary(many, c.clients, c.withProblems, c.archivesWithProblems),
+                 c.summary);
   }
   EXPECT_STREQ(l2bi_choice_lines_copied(many, 1200), "1,200 JSON lines copied.");
   EXPECT_STREQ(l2bi_choice_lines_copied(many, 1), "1 JSON line copied.");

@@ -1,0 +1,131 @@
+#include "web/archive_reading.h"
+
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/archive_clients.h"
+#include "report/plain_text.h"
+#include "web/archived_client_record.h"
+#include "web/guarded_step.h"
+#include "web/page_file.h"
+#include "web/page_text.h"
+
+namespace l2bi {
+
+struct WebArchiveReading {
+  std::string place;
+  std::vector<std::string> problems;
+  std::vector<ArchivedClient> clients;
+  std::vector<std::string> records;  // one for each client, as far as they were made
+  StepProblem problem;               // a failure of the reading itself: its last problem
+};
+
+namespace {
+
+std::string Text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+std::string Shown(const std::string& text) { return ShownText(text, TextSource::kSystem); }
+
+// The library of client `client` whose bytes the archive gave; null for any other.
+const ArchivedLibrary* LibraryOf(const WebArchiveReading* reading, std::uint32_t client,
+                                 std::int32_t library) {
+  if (client >= reading->records.size()) return nullptr;
+  const ArchivedClient& found = reading->clients[client];
+  const ArchivedLibrary* chosen =
+      library == 0 ? &found.engine : library == 1 && found.core ? &*found.core : nullptr;
+  return chosen != nullptr && chosen->readError.empty() ? chosen : nullptr;
+}
+
+}  // namespace
+}  // namespace l2bi
+
+std::uint32_t l2bi_max_archive_file_size() noexcept { return l2bi::kMaxArchiveFileSize; }
+
+l2bi::WebArchiveReading* l2bi_read_archive(const char* path, std::int32_t state, std::uint32_t file,
+                                           double size, const char* readError) noexcept {
+  auto* reading = new (std::nothrow) l2bi::WebArchiveReading;
+  if (reading == nullptr) return nullptr;
+  l2bi::RunGuarded("reading the archive", reading->problem, [&] {
+    const std::string archive = l2bi::Text(path);
+    reading->place = l2bi::Shown(archive);
+    if (state == 1 || (state == 0 && !(size <= l2bi::kMaxArchiveFileSize))) {
+      reading->problems.push_back(l2bi::ArchiveTooLargePhrase(size, l2bi::kMaxArchiveFileSize));
+      return;
+    }
+    if (state != 0) {
+      reading->problems.push_back(l2bi::Shown(l2bi::UnreadablePhrase(l2bi::Text(readError))));
+      return;
+    }
+    l2bi::PageFileSource bytes(file, size > 0 ? static_cast<std::uint32_t>(size) : 0);
+    l2bi::ArchiveContents contents = l2bi::ReadArchiveClients({&bytes});
+    for (const std::string& problem : contents.problems) {
+      reading->problems.push_back(l2bi::Shown(problem));
+    }
+    // Given on its own, as an archive named as a PATH is to the scanner.
+    if (contents.clients.empty() && contents.problems.empty()) {
+      reading->problems.push_back(l2bi::kNoClientInArchive);
+    }
+    reading->clients = std::move(contents.clients);
+    for (const l2bi::ArchivedClient& client : reading->clients) {
+      l2bi::ArchivedPlace place = l2bi::PlaceInArchive(archive, archive, client);
+      l2bi::ArchivedClientRecord record;
+      record.files = std::move(place.files);
+      record.claimPath = std::move(place.claimPath);
+      record.engineName = std::move(place.engineName);
+      record.coreName = std::move(place.coreName);
+      record.engineError = client.engine.readError;
+      if (client.core) record.coreError = client.core->readError;
+      record.fileCiphers = client.fileCiphers;
+      record.problems = client.problems;
+      reading->records.push_back(l2bi::ArchivedClientBytes(record));
+    }
+  });
+  return reading;
+}
+
+const char* l2bi_archive_place(const l2bi::WebArchiveReading* reading) noexcept {
+  return reading->place.c_str();
+}
+
+std::uint32_t l2bi_archive_problem_count(const l2bi::WebArchiveReading* reading) noexcept {
+  return static_cast<std::uint32_t>(reading->problems.size()) + (reading->problem.empty() ? 0 : 1);
+}
+
+const char* l2bi_archive_problem(const l2bi::WebArchiveReading* reading, std::uint32_t i) noexcept {
+  if (i < reading->problems.size()) return reading->problems[i].c_str();
+  return i < l2bi_archive_problem_count(reading) ? reading->problem.text() : "";
+}
+
+std::uint32_t l2bi_archive_client_count(const l2bi::WebArchiveReading* reading) noexcept {
+  return static_cast<std::uint32_t>(reading->records.size());
+}
+
+const std::uint8_t* l2bi_archive_client(const l2bi::WebArchiveReading* reading,
+                                        std::uint32_t client) noexcept {
+  return client < reading->records.size()
+             ? reinterpret_cast<const std::uint8_t*>(reading->records[client].data())
+             : nullptr;
+}
+
+std::uint32_t l2bi_archive_client_size(const l2bi::WebArchiveReading* reading,
+                                       std::uint32_t client) noexcept {
+  return client < reading->records.size() ? static_cast<std::uint32_t>(reading->records[client].size())
+                                          : 0;
+}
+
+const std::uint8_t* l2bi_archive_library(const l2bi::WebArchiveReading* reading,
+                                         std::uint32_t client, std::int32_t library) noexcept {
+  const l2bi::ArchivedLibrary* found = l2bi::LibraryOf(reading, client, library);
+  return found != nullptr ? found->bytes.data() : nullptr;
+}
+
+std::int32_t l2bi_archive_library_size(const l2bi::WebArchiveReading* reading,
+                                       std::uint32_t client, std::int32_t library) noexcept {
+  const l2bi::ArchivedLibrary* found = l2bi::LibraryOf(reading, client, library);
+  // Below kMaxArchiveEntrySize, which fits.
+  return found != nullptr ? static_cast<std::int32_t>(found->bytes.size()) : -1;
+}
+
+void l2bi_free_archive_reading(l2bi::WebArchiveReading* reading) noexcept { delete reading; }

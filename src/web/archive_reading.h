@@ -1,0 +1,67 @@
+// What the page's archive module calls: an archive a person gave the page, read in one pass by
+// the scanner's own ReadArchiveClients, and each client found in it handed on to the main
+// module as an ArchivedClientRecord with its libraries' bytes, to be scanned and answered as a
+// client given as files. A module of its own, loaded only when the page is given an archive,
+// so that the page's first load carries no libarchive. A C interface, called by name from the
+// page's script; nothing thrown leaves it. All texts are UTF-8 and zero-terminated.
+#pragma once
+
+#include <cstdint>
+
+namespace l2bi {
+
+// The largest archive the page reads. A browser reads a file whole into memory only up to
+// about 2 GiB (Chromium refuses a little less than 2^31 bytes); the page stays below that, so
+// that a larger archive is refused with a sentence before any of it is read.
+constexpr std::uint32_t kMaxArchiveFileSize = 2000u << 20;
+
+// One archive's reading, owned by the page until it hands it back.
+struct WebArchiveReading;
+
+}  // namespace l2bi
+
+extern "C" {
+
+// kMaxArchiveFileSize, for the page's check before it reads an archive.
+std::uint32_t l2bi_max_archive_file_size() noexcept;
+
+// Reads the archive given as `path` (relative, '/'-separated, as the browser gives it), as it
+// became when the page read it:
+//   state 0, read: its `size` bytes are the page's file number `file` (l2bi_read_page_file),
+//     which the page keeps until this returns;
+//   state 1, not read: its size, `size`, is above l2bi_max_archive_file_size;
+//   state 2, not read: the browser could not read it, and said `readError`.
+// What cannot be read is among the archive's problems. Null only when the module has no memory
+// even for the answer.
+l2bi::WebArchiveReading* l2bi_read_archive(const char* path, std::int32_t state, std::uint32_t file,
+                                           double size, const char* readError) noexcept;
+
+// The archive's path as the page shows it, its control characters written as \xHH.
+const char* l2bi_archive_place(const l2bi::WebArchiveReading* reading) noexcept;
+
+// The archive's own problems, each a sentence to follow its path, as the scanner says them:
+// it is damaged (what came before is reported), its list of entries is encrypted, a name
+// climbs out of it, an archive inside it, no client in it; how many, and the `i`th ("" when
+// `i` is not below the count).
+std::uint32_t l2bi_archive_problem_count(const l2bi::WebArchiveReading* reading) noexcept;
+const char* l2bi_archive_problem(const l2bi::WebArchiveReading* reading, std::uint32_t i) noexcept;
+
+// The clients found, in the scanner's order: how many, and for client `client` its
+// ArchivedClientRecord and its size in bytes (null and 0 for a client that is not there).
+std::uint32_t l2bi_archive_client_count(const l2bi::WebArchiveReading* reading) noexcept;
+const std::uint8_t* l2bi_archive_client(const l2bi::WebArchiveReading* reading,
+                                        std::uint32_t client) noexcept;
+std::uint32_t l2bi_archive_client_size(const l2bi::WebArchiveReading* reading,
+                                       std::uint32_t client) noexcept;
+
+// The bytes the archive gave for client `client`'s engine (`library` 0) or core (1), and
+// their count; the count is -1 when it gave none (the record says why) or there is no such
+// library.
+const std::uint8_t* l2bi_archive_library(const l2bi::WebArchiveReading* reading,
+                                         std::uint32_t client, std::int32_t library) noexcept;
+std::int32_t l2bi_archive_library_size(const l2bi::WebArchiveReading* reading,
+                                       std::uint32_t client, std::int32_t library) noexcept;
+
+void l2bi_free_archive_reading(l2bi::WebArchiveReading* reading) noexcept;
+
+}  // extern "C"

@@ -1,0 +1,140 @@
+// Archives given to the page: read by the archive module, which the page loads only then;
+// each client inside listed as l2buildinfo-scan lists it for the same archive, in its order,
+// with its answer and JSON line; an archive told by its bytes whatever its name; a damaged
+// archive a line of its own beside the clients it still gave.
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import {test} from 'node:test';
+
+import {copiedJson, copiedLines, downloadInfoTxt, expectedLine, foreignRequests, lay,
+  listed, openPage, scannerErrors, scannerInfoTxt, scannerJsonLines, seenNow, suiteSetUp,
+  workDir} from './harness.mjs';
+
+const suite = suiteSetUp();
+const archiveOf = process.env.L2BI_ARCHIVE_OF;
+
+// Two clients and a folder that is none, the worked example's system folder named last.
+const packed = {
+  'pack/x/system/Engine.dll': 'engine_worked',
+  'pack/x/system/Core.dll': 'core_path',
+  'pack/a/system/ENGINE.DLL': 'engine_label',
+  'pack/docs/readme.txt': Buffer.from('no client here\n'),
+};
+
+// An archive of `format` at `output` holding every file below `folder`.
+function archive(format, output, folder) {
+  const run = spawnSync('python3', [archiveOf, format, output, folder], {encoding: 'utf8'});
+  assert.equal(run.status, 0, run.stderr);
+  return output;
+}
+
+// The scanner's line as the page gives it: every path under the folder the archive is in. Its
+// words are the scanner's: the page reads a folder inside an archive whole, as the scanner does.
+function asGiven(line, prefix) {
+  const strip = (value) => (value === null ? null : value.slice(prefix.length));
+  return {...line, folder: strip(line.folder), engine: strip(line.engine),
+    core: strip(line.core), archive: strip(line.archive)};
+}
+
+// The requests the page made for the archive module.
+function moduleRequests(requests) {
+  return requests.filter((url) => url.endsWith('/l2bi_archive.js')).length;
+}
+
+test('a zip and a 7z given: their clients listed as the scanner lists them, the module loaded once', async () => {
+  const dir = lay('archives/formats', packed);
+  const zip = archive('zip', path.join(dir, 'clients.zip'), path.join(dir, 'pack'));
+  const sevenZip = archive('7z', path.join(dir, 'clients.7z'), path.join(dir, 'pack'));
+  const opened = await openPage(suite.browser, suite.site.origin + '/',
+    {permissions: ['clipboard-read', 'clipboard-write']});
+  const {page} = opened;
+  await page.locator('#drop').waitFor();
+  assert.equal(moduleRequests(opened.requests), 0, 'not loaded with the page');
+
+  for (const given of [zip, sevenZip]) {
+    const expected = scannerJsonLines(given);
+    assert.equal(expected.length, 2);
+    assert.equal(expected[0].archive, given);
+    await page.setInputFiles('#files', given);
+    await page.locator('#clients[aria-busy="false"]').waitFor();
+    assert.deepEqual(await listed(page), expected.map((line) => expectedLine(line, dir + '/')), given);
+    assert.equal(await page.locator('#status').innerText(),
+      `2 clients read; ${expected.every((line) => line.problems.length > 0) ?
+        'all of them have problems.' : '1 of them has problems.'}`);
+    // The second client is the worked example, read from the archive as from its folder.
+    assert.equal(expected[1].folder, `${given}: x/system`);
+    await page.locator('#client-rows tr').nth(1).locator('button').click();
+    const seen = await seenNow(page);
+    assert.equal(seen.release, expectedLine(expected[1], dir + '/').release);
+    assert.deepEqual(JSON.parse(await copiedJson(page)), asGiven(expected[1], dir + '/'));
+    assert.deepEqual(await downloadInfoTxt(page), scannerInfoTxt(path.join(dir, 'pack/x/system')));
+    const lines = await copiedLines(page);
+    assert.deepEqual(lines.split('\n').slice(0, -1).map((line) => JSON.parse(line)),
+      expected.map((line) => asGiven(line, dir + '/')));
+  }
+  assert.equal(moduleRequests(opened.requests), 1, 'loaded once, at the first archive');
+  assert.deepEqual(foreignRequests(opened.requests, suite.site.origin), []);
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
+
+test('an archive is told by its bytes; in a folder given, archives are left as the scanner leaves them', async () => {
+  const dir = lay('archives/folder', {
+    ...packed,
+    'given/b/system/Engine.dll': 'engine_push59',
+    'given/b/system/Core.dll': 'core_path',
+  });
+  // A zip with a name that does not say so.
+  const renamed = archive('zip', path.join(dir, 'given/a-backup.bin'), path.join(dir, 'pack'));
+  const opened = await openPage(suite.browser, suite.site.origin + '/');
+  const expected = scannerJsonLines(renamed);
+  assert.equal(expected.length, 2);
+  await opened.page.setInputFiles('#files', renamed);
+  await opened.page.locator('#clients[aria-busy="false"]').waitFor();
+  assert.deepEqual(await listed(opened.page), expected.map((line) => expectedLine(line, dir + '/given/')));
+  assert.deepEqual((await listed(opened.page)).map((line) => line.place),
+    ['a-backup.bin: a/system', 'a-backup.bin: x/system']);
+
+  // A folder search reads archives only when asked (-z); the page reads the folder's clients.
+  const inFolder = scannerJsonLines(path.join(dir, 'given'));
+  assert.deepEqual(inFolder.map((line) => line.folder), [path.join(dir, 'given/b/system')]);
+  await opened.page.setInputFiles('#folder', path.join(dir, 'given'));
+  await opened.page.locator('#clients').waitFor({state: 'hidden'});
+  await opened.page.locator('#result[aria-busy="false"]').waitFor();
+  assert.equal((await seenNow(opened.page)).release, expectedLine(inFolder[0], dir + '/').release);
+  assert.equal(moduleRequests(opened.requests), 1);
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
+
+test('a damaged archive: the clients before the damage, then its problem as the scanner says it', async () => {
+  const dir = lay('archives/damaged', packed);
+  const whole = fs.readFileSync(archive('zip', path.join(workDir, 'archives/whole.zip'), path.join(dir, 'pack')));
+  const cut = path.join(dir, 'cut.zip');
+  fs.writeFileSync(cut, whole.subarray(0, Math.floor(whole.length * 0.6)));
+  const notArchive = path.join(dir, 'notes.zip');
+  fs.writeFileSync(notArchive, 'PK\x03\x04 but nothing after it\n');
+  for (const [given, clients] of [[cut, null], [notArchive, 0]]) {
+    const expected = scannerJsonLines(given);
+    if (clients !== null) assert.equal(expected.length, clients);
+    const {status, stderr} = scannerErrors([given]);
+    assert.equal(status, 1);
+    const problems = stderr.split('\n').filter((line) => line.startsWith(`l2buildinfo-scan: ${given}: `))
+      .map((line) => line.slice('l2buildinfo-scan: '.length));
+    assert.ok(problems.length > 0, stderr);
+
+    const opened = await openPage(suite.browser, suite.site.origin + '/');
+    await opened.page.setInputFiles('#files', given);
+    await opened.page.locator('#clients[aria-busy="false"]').waitFor();
+    const rows = await listed(opened.page);
+    assert.deepEqual(rows.slice(0, expected.length), expected.map((line) => expectedLine(line, dir + '/')));
+    assert.deepEqual(rows.slice(expected.length).map((row) => `${dir}/${row.place}: ${row.release}`), problems);
+    const status2 = await opened.page.locator('#status').innerText();
+    assert.match(status2, /1 archive has problems of its own\.$/);
+    assert.equal(await opened.page.evaluate(() => document.activeElement.id), 'clients-title');
+    assert.deepEqual(opened.errors, []);
+    await opened.context.close();
+  }
+});

@@ -1,0 +1,599 @@
+// Clients inside an archive given to the page, natively, called as the page's script calls
+// them: the archives among the files given, told by their heads and read among the clients
+// in the scanner's order; the archive module's reading of each, handed to the main module
+// as records and library bytes; and every client's JSON line and every problem of the archive
+// held to what the real l2buildinfo-scan prints for the same archive.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/sha256.h"
+#include "report/plain_text.h"
+#include "scanner/scan_run.h"
+#include "support/pe_builder.h"
+#include "support/worked_example.h"
+#include "web/archive_reading.h"
+#include "web/archived_client_record.h"
+#include "web/held_page_files.h"
+#include "web/web_scan.h"
+
+namespace l2bi {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// ---- The archives among the files given
+
+// The paths as the page hands them over: each followed by a zero byte.
+WebChoice* Choose(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& path : paths) list += path + '\0';
+  return l2bi_choose(list.data(), static_cast<std::uint32_t>(list.size()));
+}
+
+// Heads as files begin: each format's signature, then whatever follows.
+const std::string kZipHead("PK\x03\x04\x14\x00\x00\x00", 8);          // local file header
+const std::string kSevenZipHead("7z\xBC\xAF\x27\x1C\x00\x04", 8);      // signature, version 0.4
+std::string TarHead() {
+  std::string head(262, '\0');
+  head.replace(0, 11, "Engine.dll\0", 11);
+  head.replace(257, 5, "ustar");  // the magic past the name, mode, sizes and link fields
+  return head;
+}
+
+// What each item of the choice is: "client FOLDER" or "archive PATH".
+std::vector<std::string> Items(const WebChoice* choice, const std::vector<std::string>& paths) {
+  std::vector<std::string> items;
+  for (std::uint32_t i = 0; i < l2bi_choice_item_count(choice); ++i) {
+    const std::int32_t client = l2bi_choice_item_client(choice, i);
+    const std::int32_t archive = l2bi_choice_item_archive(choice, i);
+    EXPECT_NE(client < 0, archive < 0) << "item " << i << " is one or the other";
+    items.push_back(archive >= 0 ? "archive " + paths[static_cast<std::size_t>(archive)]
+                                 : "client " + paths[static_cast<std::size_t>(
+                                                   l2bi_choice_engine(choice, client))]);
+  }
+  return items;
+}
+
+TEST(ArchiveChoiceTest, ArchivesGivenOnTheirOwnAreToldByTheirHeadsAndReadInTheScannersOrder) {
+  const std::vector<std::string> paths = {
+      "b.zip",        "Engine.dll",  "Core.dll", "a/system/Engine.dll", "notes.txt",
+      "z/Engine.dll", "mine.toml",   "c",        "dir/inner.zip",       "ENGINE.DLL.bak",
+      "short.7z",     "a b.tar"};
+  WebChoice* choice = Choose(paths);
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(l2bi_archive_head_size(), 262u);
+  // Files given on their own, but the libraries and the catalogue files; never one inside a
+  // folder given.
+  std::vector<std::string> probed;
+  for (std::uint32_t i = 0; i < l2bi_choice_probe_count(choice); ++i) {
+    probed.push_back(paths[static_cast<std::size_t>(l2bi_choice_probe(choice, i))]);
+  }
+  EXPECT_EQ(probed, (std::vector<std::string>{"b.zip", "notes.txt", "c", "ENGINE.DLL.bak",
+                                              "short.7z", "a b.tar"}));
+  EXPECT_EQ(l2bi_choice_probe(choice, l2bi_choice_probe_count(choice)), -1);
+  // Before any head, the clients alone.
+  EXPECT_EQ(Items(choice, paths), (std::vector<std::string>{"client Engine.dll",
+                                                            "client a/system/Engine.dll",
+                                                            "client z/Engine.dll"}));
+  struct Head {
+    const char* file;
+    std::string head;
+  };
+  const Head heads[] = {
+      {"b.zip", kZipHead},
+      {"notes.txt", "PK is how this note starts\n"},
+      {"c", kSevenZipHead},  // by its content, whatever its name
+      {"ENGINE.DLL.bak", std::string("MZ\x90\x00", 4)},
+      {"short.7z", kSevenZipHead.substr(0, 5)},  // shorter than the signature: not one
+      {"a b.tar", TarHead()},
+  };
+  for (const Head& head : heads) {
+    const auto at = static_cast<std::uint32_t>(
+        std::find(probed.begin(), probed.end(), head.file) - probed.begin());
+    l2bi_choice_give_head(choice, at, reinterpret_cast<const std::uint8_t*>(head.head.data()),
+                          static_cast<std::uint32_t>(head.head.size()));
+  }
+  // The same head again, and one past the probes, change nothing.
+  l2bi_choice_give_head(choice, 0, reinterpret_cast<const std::uint8_t*>(kZipHead.data()), 8);
+  l2bi_choice_give_head(choice, 99, reinterpret_cast<const std::uint8_t*>(kZipHead.data()), 8);
+  // An archive's path comes where a folder of that name would: ' ' before '/'.
+  EXPECT_EQ(Items(choice, paths),
+            (std::vector<std::string>{"client Engine.dll", "client a/system/Engine.dll",
+                                      "archive a b.tar", "archive b.zip", "archive c",
+                                      "client z/Engine.dll"}));
+  EXPECT_EQ(l2bi_choice_listed(choice), 1);
+  EXPECT_EQ(l2bi_choice_item_client(choice, 6), -1);
+  EXPECT_EQ(l2bi_choice_item_archive(choice, 6), -1);
+  // While archives are to be read, the clients are not counted: how many they hold is not
+  // known yet.
+  EXPECT_STREQ(l2bi_choice_reading(choice, 0), "Reading Engine.dll and Core.dll\xE2\x80\xA6");
+  EXPECT_STREQ(l2bi_choice_reading(choice, 3), "Reading the archive b.zip\xE2\x80\xA6");
+  EXPECT_STREQ(l2bi_choice_reading(choice, 6), "");
+  l2bi_free_choice(choice);
+}
+
+TEST(ArchiveChoiceTest, AnArchiveAloneIsSomethingToReadAndAListOnceItsHeadSaysSo) {
+  WebChoice* choice = Choose({"L2EU-P447-D20240327-x.7z"});
+  EXPECT_EQ(l2bi_choice_item_count(choice), 0u);
+  EXPECT_STREQ(l2bi_choice_error(choice),
+               "No Engine.dll among the 1 file given: drop the client's Engine.dll and Core.dll, "
+               "or its system folder.");
+  ASSERT_EQ(l2bi_choice_probe_count(choice), 1u);
+  l2bi_choice_give_head(choice, 0, reinterpret_cast<const std::uint8_t*>(kSevenZipHead.data()), 8);
+  EXPECT_STREQ(l2bi_choice_error(choice), "");
+  EXPECT_EQ(l2bi_choice_item_count(choice), 1u);
+  EXPECT_EQ(l2bi_choice_item_archive(choice, 0), 0);
+  EXPECT_EQ(l2bi_choice_listed(choice), 1);
+  l2bi_free_choice(choice);
+
+  // A file that is none is not read, and with no client the page says so.
+  WebChoice* none = Choose({"notes.zip"});
+  const std::string text = "not an archive\n";
+  l2bi_choice_give_head(none, 0, reinterpret_cast<const std::uint8_t*>(text.data()),
+                        static_cast<std::uint32_t>(text.size()));
+  EXPECT_EQ(l2bi_choice_item_count(none), 0u);
+  EXPECT_NE(std::string(l2bi_choice_error(none)), "");
+  l2bi_free_choice(none);
+  // One client alone is not a list.
+  WebChoice* one = Choose({"Engine.dll", "Core.dll"});
+  EXPECT_EQ(l2bi_choice_listed(one), 0);
+  l2bi_free_choice(one);
+}
+
+// ---- The record of a client found in an archive
+
+ArchivedClientRecord FullRecord() {
+  ArchivedClientRecord record;
+  record.files = {"c.7z: L2EU-x/system", "c.7z: L2EU-x/system/ENGINE.DLL",
+                  std::string("c.7z: L2EU-x/system/Core.dll"), std::string("c.7z")};
+  record.claimPath = "/srv/L2EU-P447-D20240327-x/L2EU-x/system";
+  record.engineName = "ENGINE.DLL";
+  record.coreName = "Core.dll";
+  record.engineError = "";
+  record.coreError = "is encrypted in the archive; no password is ever asked for";
+  record.fileCiphers = {{111, 2}, {413, 7}};
+  record.problems = {"the archive holds two entries named Core.dll here; the first was read",
+                     std::string("file cipher: l2\0.ini: damaged", 30)};
+  return record;
+}
+
+void ExpectSame(const ArchivedClientRecord& a, const ArchivedClientRecord& b) {
+  EXPECT_EQ(a.files.folder, b.files.folder);
+  EXPECT_EQ(a.files.engine, b.files.engine);
+  EXPECT_EQ(a.files.core, b.files.core);
+  EXPECT_EQ(a.files.archive, b.files.archive);
+  EXPECT_EQ(a.claimPath, b.claimPath);
+  EXPECT_EQ(a.engineName, b.engineName);
+  EXPECT_EQ(a.coreName, b.coreName);
+  EXPECT_EQ(a.engineError, b.engineError);
+  EXPECT_EQ(a.coreError, b.coreError);
+  EXPECT_EQ(a.fileCiphers, b.fileCiphers);
+  EXPECT_EQ(a.problems, b.problems);
+}
+
+TEST(ArchivedClientRecordTest, EveryFieldGoesAcrossAndAnythingElseIsRefused) {
+  for (const bool withCore : {true, false}) {
+    SCOPED_TRACE(withCore);
+    ArchivedClientRecord record = FullRecord();
+    if (!withCore) {
+      record.files.core.reset();
+      record.coreError.clear();
+      record.coreName.clear();
+    }
+    const std::string bytes = ArchivedClientBytes(record);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    ArchivedClientRecord read;
+    ASSERT_TRUE(ReadArchivedClient(data, bytes.size(), &read));
+    ExpectSame(read, record);
+
+    // Every shorter prefix, and the whole with a byte after it, are refused; what the reader
+    // was given stays as it was.
+    const ArchivedClientRecord sentinel = FullRecord();
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+      ArchivedClientRecord untouched = sentinel;
+      ASSERT_FALSE(ReadArchivedClient(data, size, &untouched)) << size;
+      ExpectSame(untouched, sentinel);
+    }
+    const std::string longer = bytes + '\0';
+    ArchivedClientRecord untouched = sentinel;
+    EXPECT_FALSE(ReadArchivedClient(reinterpret_cast<const std::uint8_t*>(longer.data()),
+                                    longer.size(), &untouched));
+    ExpectSame(untouched, sentinel);
+  }
+  // The cipher counts are pairs, each number once: a record with them written otherwise is
+  // refused. A record's last eight bytes are its counts' and its problems' lengths, when
+  // both lists are empty.
+  ArchivedClientRecord empty = FullRecord();
+  empty.fileCiphers.clear();
+  empty.problems.clear();
+  const std::string head = ArchivedClientBytes(empty);
+  for (const std::vector<std::uint32_t>& ciphers :
+       {std::vector<std::uint32_t>{413}, std::vector<std::uint32_t>{413, 1, 413, 2}}) {
+    SCOPED_TRACE(ciphers.size());
+    std::string bytes = head.substr(0, head.size() - 8);
+    const auto number = [&bytes](std::uint32_t value) {
+      for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
+    };
+    number(static_cast<std::uint32_t>(ciphers.size()));
+    for (const std::uint32_t value : ciphers) number(value);
+    number(0);  // no problems
+    ArchivedClientRecord read;
+    EXPECT_FALSE(ReadArchivedClient(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                    bytes.size(), &read));
+  }
+  // Written the same way, a pair is read.
+  std::string pair = head.substr(0, head.size() - 8);
+  for (const std::uint32_t value : {2u, 413u, 5u, 0u}) {
+    for (int shift = 0; shift < 32; shift += 8) pair += static_cast<char>(value >> shift & 0xFF);
+  }
+  ArchivedClientRecord read;
+  ASSERT_TRUE(ReadArchivedClient(reinterpret_cast<const std::uint8_t*>(pair.data()), pair.size(), &read));
+  EXPECT_EQ(read.fileCiphers, (std::map<std::uint32_t, std::uint32_t>{{413, 5}}));
+}
+
+// ---- The archive module and the main module, against the scanner
+
+// A temporary folder of sample clients and archives of them, removed after the tests.
+class ArchiveReadingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/l2bi-web-archive-test-XXXXXX";
+    root_ = new fs::path(mkdtemp(pattern));
+    const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+    WriteAll(At("clients/L2EU-P152-D20140513-a/system/Engine.dll"), engine);
+    WriteAll(At("clients/L2EU-P152-D20140513-a/system/Core.dll"), SampleCore(kWorkedPath));
+    std::string marked;
+    for (const char c : std::string("Lineage2Ver413")) marked += std::string{c, '\0'};
+    WriteAll(At("clients/L2EU-P152-D20140513-a/system/l2.ini"), marked + "xyz");
+    WriteAll(At("clients/second/ENGINE.DLL"), SampleEngine("label", 1500000000));
+    WriteAll(At("engine.dll"), engine);
+    fs::create_directories(At("config"));
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*root_, ec);
+    delete root_;
+  }
+
+  static std::string At(const std::string& relative) { return (*root_ / relative).string(); }
+
+  // archive_of.py: an archive of a folder in a format, or a broken one around a file.
+  static void Archive(const std::string& what, const std::string& output, const std::string& from) {
+    fs::create_directories(fs::path(output).parent_path());
+    const std::string command = "python3 '" L2BI_ARCHIVE_OF "' '" + what + "' '" + output + "' '" +
+                                from + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  static Bytes FileBytes(const std::string& path) {
+    const std::string bytes = ReadAll(path);
+    return Bytes(bytes.begin(), bytes.end());
+  }
+
+  // What is said of an archive: each client's JSON line, and the archive's own problems as
+  // lines "ARCHIVE: PROBLEM".
+  struct Said {
+    std::vector<std::string> lines;
+    std::vector<std::string> problems;
+  };
+
+  // What l2buildinfo-scan --json --hash prints for the archive at `path`, with the built-in
+  // catalogue alone.
+  static Said ScannerSays(const std::string& path) {
+    ScanSetting setting;
+    setting.environment = {"XDG_CONFIG_HOME=" + At("config")};
+    const ScanRun run = RunScan({"--json", "--hash", path}, At("out.stdout"), At("out.stderr"), setting);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+    Said said;
+    said.lines = Lines(run.out);
+    for (const std::string& line : Lines(run.err)) {
+      const std::string prefix = "l2buildinfo-scan: ";
+      EXPECT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+      said.problems.push_back(line.substr(prefix.size()));
+    }
+    return said;
+  }
+
+  static std::optional<std::string> Digest(const Bytes& bytes) {
+    if (bytes.empty()) return std::nullopt;
+    Sha256 hasher;
+    hasher.Update(bytes.data(), bytes.size());
+    Sha256Digest digest{};
+    if (!hasher.Finish(&digest)) return std::nullopt;
+    return HexBytes(digest.data(), digest.size());
+  }
+
+  // What the page says of the archive `bytes` given as `path`, its steps as its script takes
+  // them: the archive module reads the archive; each client's record and library bytes go to
+  // the main module, which scans it, takes the browser's digests and makes its results. The
+  // texts the page shows for each client are kept in `shown`.
+  static Said PageSays(const Bytes& bytes, const std::string& path,
+                       std::vector<Json>* shown = nullptr) {
+    WebPage* page = l2bi_open_page();
+    PageFiles& held = PageFiles::Held();
+    WebArchiveReading* reading = l2bi_read_archive(path.c_str(), 0, held.Hold(bytes),
+                                                   static_cast<double>(bytes.size()), "");
+    Said said;
+    for (std::uint32_t i = 0; i < l2bi_archive_client_count(reading); ++i) {
+      WebScanResult* result =
+          l2bi_new_archived_scan(page, l2bi_archive_client(reading, i), l2bi_archive_client_size(reading, i));
+      std::optional<std::string> digests[2];
+      for (std::int32_t library = 0; library < 2; ++library) {
+        const std::int32_t size = l2bi_archive_library_size(reading, i, library);
+        if (size < 0) continue;
+        const std::uint8_t* start = l2bi_archive_library(reading, i, library);
+        const Bytes unpacked(start, start + size);
+        l2bi_give_library(result, library, 0, held.Hold(unpacked), size, "");
+        digests[library] = Digest(unpacked);
+      }
+      l2bi_scan(result);
+      l2bi_set_digests(result, 1, digests[0] ? digests[0]->c_str() : nullptr,
+                       digests[1] ? digests[1]->c_str() : nullptr);
+      l2bi_make_results(result, 0, 0);
+      EXPECT_STREQ(l2bi_result_problem(result), "");
+      said.lines.emplace_back(reinterpret_cast<const char*>(l2bi_result_json(result)),
+                              l2bi_result_json_size(result));
+      if (shown != nullptr) shown->push_back(Json::parse(l2bi_result_shown(result)));
+      l2bi_free_result(result);
+    }
+    for (std::uint32_t i = 0; i < l2bi_archive_problem_count(reading); ++i) {
+      said.problems.push_back(std::string(l2bi_archive_place(reading)) + ": " +
+                              l2bi_archive_problem(reading, i));
+    }
+    l2bi_free_archive_reading(reading);
+    l2bi_free_page(page);
+    return said;
+  }
+
+  static fs::path* root_;
+};
+
+fs::path* ArchiveReadingTest::root_ = nullptr;
+
+// The same JSON lines as the scanner's, to the byte, from a zip and a 7z of a folder with two
+// clients: the places inside the archive, the folder name's claim, the file cipher counted in
+// the archive, the digests, a client without a core said as the scanner says it.
+TEST_F(ArchiveReadingTest, EachClientIsAnsweredAsTheScannerAnswersIt) {
+  for (const char* format : {"zip", "7z"}) {
+    SCOPED_TRACE(format);
+    const std::string archive = At(std::string("arc/clients.") + format);
+    Archive(format, archive, At("clients"));
+    const Said scanner = ScannerSays(archive);
+    ASSERT_EQ(scanner.lines.size(), 2u);
+    EXPECT_EQ(scanner.problems, std::vector<std::string>{});
+    // Given under the path the scanner was, the page says exactly what it says.
+    const Said page = PageSays(FileBytes(archive), archive);
+    EXPECT_EQ(page.lines, scanner.lines);
+    EXPECT_EQ(page.problems, scanner.problems);
+
+    const Json first = Json::parse(page.lines[0]);
+    EXPECT_EQ(first["folder"], archive + ": L2EU-P152-D20140513-a/system");
+    EXPECT_EQ(first["archive"], archive);
+    EXPECT_EQ(first["fileCiphers"], Json({{"413", 1}}));
+    EXPECT_EQ(first["folderClaim"], Json::parse(R"({"region":"L2EU","protocol":152,"date":"2014-05-13"})"));
+    const Json second = Json::parse(page.lines[1]);
+    EXPECT_EQ(second["engine"], archive + ": second/ENGINE.DLL");
+    EXPECT_EQ(second["problems"].back(), "no Core.dll beside ENGINE.DLL");
+  }
+}
+
+// As the page gives it, by its name alone: the place shown is the archive's name and the path
+// inside, and the archive's own name makes the claim of a client at its top.
+TEST_F(ArchiveReadingTest, ThePlaceShownIsTheArchivesNameAndThePathInside) {
+  const std::string archive = At("named/L2EU-P152-D20140513-x.7z");
+  Archive("7z", archive, At("clients/second"));
+  std::vector<Json> shown;
+  const Said page = PageSays(FileBytes(archive), "L2EU-P152-D20140513-x.7z", &shown);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]["row"]["place"]["text"], "L2EU-P152-D20140513-x.7z: .");
+  EXPECT_EQ(shown[0]["files"][0]["text"], "L2EU-P152-D20140513-x.7z: ENGINE.DLL");
+  const Json line = Json::parse(page.lines[0]);
+  EXPECT_EQ(line["archive"], "L2EU-P152-D20140513-x.7z");
+  EXPECT_EQ(line["folderClaim"]["protocol"], 152);
+  // The facts the page shows of a folder it read whole: no Core.dll beside the engine, and a
+  // file cipher looked for in the folder, as the scanner words them.
+  std::vector<std::string> problems;
+  for (const Json& problem : shown[0]["problems"]) problems.push_back(problem["text"]);
+  EXPECT_NE(std::find(problems.begin(), problems.end(), "no Core.dll beside ENGINE.DLL"),
+            problems.end()) << shown[0]["problems"];
+  for (const Json& fact : shown[0]["facts"]) {
+    if (fact["key"] == "fileCipher") {
+      EXPECT_EQ(fact["text"]["text"], "none of the other files in the client's folder carries a cipher mark");
+    }
+  }
+}
+
+// Each bad archive is a problem of that archive or of the client it touches, said as the
+// scanner says it; every other client in it is answered as usual, and nothing hangs.
+TEST_F(ArchiveReadingTest, EachBadArchiveIsAProblemAndTheOtherClientsAreAnswered) {
+  for (const char* kind : {"link", "twice", "climbing", "absolute", "control", "bomb", "nested"}) {
+    Archive(kind, At(std::string("bad/") + kind), At("engine.dll"));
+  }
+  Archive("zip", At("bad/whole.zip"), At("clients"));
+  Archive("7z", At("bad/whole.7z"), At("clients"));
+  // An encrypted Engine.dll, never asked a password for.
+  ASSERT_EQ(std::system(("cd '" + At("clients") + "' && bsdtar -c -f '" + At("bad/encrypted.zip") +
+                         "' --format zip --options zip:encryption=traditional --passphrase secret "
+                         "second/ENGINE.DLL L2EU-P152-D20140513-a/system/Engine.dll")
+                            .c_str()),
+            0);
+  // Every entry compressed by a method no reader here knows (97, WavPack).
+  std::string method = ReadAll(At("bad/whole.zip"));
+  for (const std::string& header : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+    const std::size_t field = header[2] == '\x03' ? 8 : 10;
+    for (std::size_t at = method.find(header); at != std::string::npos; at = method.find(header, at + 4)) {
+      method[at + field] = 97;
+      method[at + field + 1] = 0;
+    }
+  }
+  WriteAll(At("bad/method.zip"), method);
+  const std::string zip = ReadAll(At("bad/whole.zip"));
+  WriteAll(At("bad/truncated.zip"), zip.substr(0, zip.size() / 2));
+  const std::string sevenZip = ReadAll(At("bad/whole.7z"));
+  WriteAll(At("bad/truncated.7z"), sevenZip.substr(0, sevenZip.size() - 40));
+  WriteAll(At("bad/empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+
+  struct Row {
+    const char* name;
+    const char* archive;
+    std::size_t clients;
+    std::string clientProblem;   // the start of a problem of the first client, or ""
+    std::string archiveProblem;  // the start of the archive's first problem, or ""
+  };
+  const Row rows[] = {
+      {"a link named Engine.dll", "bad/link", 2,
+       "Engine.dll is a link in the archive (to ../../elsewhere/Engine.dll), not a library", ""},
+      {"two entries of one name", "bad/twice", 1,
+       "the archive holds two entries named Engine.dll here; the first was read", ""},
+      {"a name that climbs out", "bad/climbing", 1, "",
+       "client/../../Engine.dll: a name that climbs out of the archive (..); not read"},
+      {"an absolute name", "bad/absolute", 1, "", "/client/Engine.dll: an absolute name; not read"},
+      {"a name with a line feed, shown escaped", "bad/control", 1, "",
+       "cli\\x0Aent/Engine.dll: a name with control characters; not read"},
+      {"an Engine.dll that unpacks to more than the limit", "bad/bomb", 2,
+       "Engine.dll unpacks to more than 128 MiB, more than any client library: it was not read", ""},
+      {"an archive inside the archive", "bad/nested", 1, "",
+       "client/inner.zip: a zip archive inside the archive; it is not opened"},
+      {"encrypted entries", "bad/encrypted.zip", 2,
+       "Engine.dll is encrypted in the archive; no password is ever asked for", ""},
+      {"a compression method not read here", "bad/method.zip", 2, "Engine.dll cannot be unpacked: ",
+       ""},
+      {"a truncated zip", "bad/truncated.zip", 0, "", ""},
+      {"a truncated 7z", "bad/truncated.7z", 0, "", ""},
+      {"an archive of nothing", "bad/empty.zip", 0, "", "no client in it (no Engine.dll)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string archive = At(row.archive);
+    const Said scanner = ScannerSays(archive);
+    const Said page = PageSays(FileBytes(archive), archive);
+    EXPECT_EQ(page.lines, scanner.lines);
+    EXPECT_EQ(page.problems, scanner.problems);
+    // What the scanner says is checked too, so that the two cannot agree on a wrong answer.
+    if (std::string(row.archive).find("truncated") == std::string::npos) {
+      EXPECT_EQ(page.lines.size(), row.clients);
+    } else {
+      EXPECT_FALSE(page.problems.empty()) << "a damaged archive is said to be";
+    }
+    if (!row.clientProblem.empty()) {
+      ASSERT_FALSE(page.lines.empty());
+      bool said = false;
+      const Json first = Json::parse(page.lines.front());
+      for (const Json& problem : first["problems"]) {
+        said = said || problem.get<std::string>().rfind(row.clientProblem, 0) == 0;
+      }
+      EXPECT_TRUE(said) << page.lines.front();
+    }
+    if (!row.archiveProblem.empty()) {
+      ASSERT_FALSE(page.problems.empty());
+      EXPECT_EQ(page.problems.front().rfind(archive + ": " + row.archiveProblem, 0), 0u)
+          << page.problems.front();
+    }
+  }
+}
+
+// An archive the page did not read, or whose bytes are no archive, is a problem of its own,
+// with its path shown escaped; what is not there is nothing.
+TEST_F(ArchiveReadingTest, AnArchiveNotReadIsAProblemOfItsOwn) {
+  struct Row {
+    const char* name;
+    std::int32_t state;
+    std::string bytes;
+    double size;
+    const char* readError;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {"larger than the page reads", 1, "", 3e9, "",
+       "is 3,000,000,000 bytes, more than the 2,000 MiB this page reads of a file at once: "
+       "l2buildinfo-scan reads it"},
+      {"the browser could not read it", 2, "", 0, "NotReadableError: The file\x1B went away",
+       "could not be read: NotReadableError: The file\\x1B went away"},
+      {"no archive at all", 0, "PK is how this note starts\n", 0, "",
+       "not an archive this program reads"},
+      {"a zip cut short in its signature", 0, "PK\x03\x04", 0, "", "could not be unpacked: "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes bytes(row.bytes.begin(), row.bytes.end());
+    const std::uint32_t file = PageFiles::Held().Hold(bytes);
+    WebArchiveReading* reading = l2bi_read_archive(
+        "new\x07.zip", row.state, file, row.state == 0 ? static_cast<double>(bytes.size()) : row.size,
+        row.readError);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_STREQ(l2bi_archive_place(reading), "new\\x07.zip");
+    ASSERT_EQ(l2bi_archive_problem_count(reading), 1u);
+    EXPECT_EQ(std::string(l2bi_archive_problem(reading, 0)).rfind(row.problem, 0), 0u)
+        << l2bi_archive_problem(reading, 0);
+    EXPECT_STREQ(l2bi_archive_problem(reading, 1), "");
+    EXPECT_EQ(l2bi_archive_client_count(reading), 0u);
+    EXPECT_EQ(l2bi_archive_client(reading, 0), nullptr);
+    EXPECT_EQ(l2bi_archive_client_size(reading, 0), 0u);
+    EXPECT_EQ(l2bi_archive_library_size(reading, 0, 0), -1);
+    l2bi_free_archive_reading(reading);
+  }
+}
+
+// A library the archive gave no bytes for has none to hand over: the main module takes the
+// archive's reason from the record, and the client's facts say it in its place.
+TEST_F(ArchiveReadingTest, ALibraryWithoutBytesIsNotReadForTheArchivesReason) {
+  const std::string archive = At("bad/encrypted-core.zip");
+  fs::create_directories(At("bad"));
+  // Info-ZIP's zip encrypts the entries of one run and adds those of the next as they are.
+  ASSERT_EQ(std::system(("cd '" + At("clients/L2EU-P152-D20140513-a/system") + "' && zip -q -P secret '" +
+                         archive + "' Core.dll && zip -q '" + archive + "' Engine.dll")
+                            .c_str()),
+            0);
+  PageFiles& held = PageFiles::Held();
+  const Bytes bytes = FileBytes(archive);
+  WebArchiveReading* reading =
+      l2bi_read_archive("c.zip", 0, held.Hold(bytes), static_cast<double>(bytes.size()), "");
+  ASSERT_EQ(l2bi_archive_client_count(reading), 1u);
+  EXPECT_GT(l2bi_archive_library_size(reading, 0, 0), 0);
+  EXPECT_EQ(l2bi_archive_library_size(reading, 0, 1), -1);
+  EXPECT_EQ(l2bi_archive_library(reading, 0, 1), nullptr);
+  EXPECT_EQ(l2bi_archive_library_size(reading, 0, 2), -1);
+  std::vector<Json> shown;
+  const Said page = PageSays(bytes, "c.zip", &shown);
+  ASSERT_EQ(shown.size(), 1u);
+  for (const Json& fact : shown[0]["facts"]) {
+    if (fact["key"] == "buildPath") {
+      EXPECT_EQ(fact["cause"]["text"], "Core.dll is encrypted in the archive; no password is ever asked for");
+    }
+  }
+  EXPECT_EQ(Json::parse(page.lines[0])["protocolVersion"], 152);
+  l2bi_free_archive_reading(reading);
+}
+
+// Records that are not the archive module's are a sentence, not a crash.
+TEST(ArchivedScanTest, ARecordThatIsNotOneIsASentence) {
+  WebPage* page = l2bi_open_page();
+  const std::string bytes = "not a record";
+  WebScanResult* result = l2bi_new_archived_scan(
+      page, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+  ASSERT_NE(result, nullptr);
+  l2bi_scan(result);
+  l2bi_make_results(result, 0, 0);
+  EXPECT_STREQ(l2bi_result_shown(result), "");
+  EXPECT_EQ(std::string(l2bi_result_problem(result)),
+            "The page stopped on an unexpected error while getting ready to read the files (the "
+            "page's two parts do not fit together: reload the page). l2buildinfo-scan reads the "
+            "same files and may say more.");
+  l2bi_free_result(result);
+  l2bi_free_page(page);
+}
+
+}  // namespace
+}  // namespace l2bi
