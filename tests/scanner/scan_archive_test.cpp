@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "scanner/archives_made.h"
 #include "scanner/scan_run.h"
 #include "support/pe_builder.h"
 
@@ -43,7 +44,7 @@ class ScanArchiveTest : public ::testing::Test {
     WriteAll(At("clients/second/Core.dll"), core);
     WriteAll(At("engine.dll"), engine);
     for (const char* format : kFormats) {
-      ASSERT_TRUE(Archive(format, At(std::string("arc/clients.") + format), At("clients")));
+      ASSERT_TRUE(ArchiveOf(format, At(std::string("arc/clients.") + format), At("clients")));
     }
     // XDG_CONFIG_HOME with no catalogue: the built-in one alone.
     fs::create_directories(*root_ / "config");
@@ -57,13 +58,6 @@ class ScanArchiveTest : public ::testing::Test {
   }
 
   static std::string At(const std::string& relative) { return (*root_ / relative).string(); }
-
-  static bool Archive(const std::string& what, const std::string& output, const std::string& from) {
-    fs::create_directories(fs::path(output).parent_path());
-    const std::string command = "python3 '" L2BI_ARCHIVE_OF "' '" + what + "' '" + output + "' '" +
-                                from + "'";
-    return std::system(command.c_str()) == 0;
-  }
 
   static ScanRun Scan(const std::vector<std::string>& arguments) {
     return RunScan(arguments, At("out.stdout"), At("out.stderr"));
@@ -115,9 +109,9 @@ TEST_F(ScanArchiveTest, TheSameFactsFromEveryFormatAsFromTheFolder) {
 // The archive's own name makes a claim as a folder's would, its extensions aside. A client at
 // the archive's top is named by its libraries' names alone, not by their paths there.
 TEST_F(ScanArchiveTest, TheArchivesNameMakesItsClaim) {
-  ASSERT_TRUE(Archive("7z", At("named/L2EU-P447-D20140513-x.7z.001"), At("clients/second")));
+  ASSERT_TRUE(ArchiveOf("7z", At("named/L2EU-P447-D20140513-x.7z.001"), At("clients/second")));
   fs::remove(At("clients/second/Core.dll"));
-  ASSERT_TRUE(Archive("zip", At("named/no-core.zip"), At("clients/second")));
+  ASSERT_TRUE(ArchiveOf("zip", At("named/no-core.zip"), At("clients/second")));
   fs::copy_file(At("clients/L2EU-P152-D20140513-a/system/Core.dll"), At("clients/second/Core.dll"));
   const ScanRun run = Scan({"--json", At("named/L2EU-P447-D20140513-x.7z.001"), At("named/no-core.zip")});
   const std::vector<Json> lines = JsonLines(run.out);
@@ -181,29 +175,10 @@ TEST_F(ScanArchiveTest, AMultiVolumeSetIsReadFromItsFirstVolume) {
 // Each bad archive is a problem of its own, said in plain words, exit code 1; the clients
 // beside the fault are reported as usual, and nothing is ever written to disk.
 TEST_F(ScanArchiveTest, EachBadArchiveIsAProblemAndTheRestIsReported) {
-  for (const char* kind : {"link", "twice", "climbing", "absolute", "control", "bomb", "nested"}) {
-    ASSERT_TRUE(Archive(kind, At(std::string("bad/") + kind), At("engine.dll"))) << kind;
-  }
-  // An encrypted Engine.dll, never asked a password for.
-  ASSERT_EQ(std::system(("cd '" + At("clients") + "' && bsdtar -c -f '" + At("bad/encrypted.zip") +
-                         "' --format zip --options zip:encryption=traditional --passphrase secret "
-                         "second/Engine.dll")
-                            .c_str()),
-            0);
-  // A zip whose Engine.dll is compressed by a method this program does not read (97, WavPack).
-  std::string method = ReadAll(At("arc/clients.zip"));
-  for (const std::string& header : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
-    const std::size_t field = header[2] == '\x03' ? 8 : 10;
-    for (std::size_t at = method.find(header); at != std::string::npos; at = method.find(header, at + 4)) {
-      method[at + field] = 97;
-      method[at + field + 1] = 0;
-    }
-  }
-  WriteAll(At("bad/method.zip"), method);
-  const std::string zip = ReadAll(At("arc/clients.zip"));
-  WriteAll(At("bad/truncated.zip"), zip.substr(0, zip.size() / 2));
-  const std::string sevenZip = ReadAll(At("arc/clients.7z"));
-  WriteAll(At("bad/truncated.7z"), sevenZip.substr(0, sevenZip.size() - 40));
+  // Among them an encrypted Engine.dll, never asked a password for.
+  ASSERT_NO_FATAL_FAILURE(WriteBadArchives(At("bad"), At("engine.dll"), At("clients"),
+                                           "second/Engine.dll", At("arc/clients.zip"),
+                                           At("arc/clients.7z")));
 
   struct Row {
     const char* name;
@@ -268,7 +243,7 @@ TEST_F(ScanArchiveTest, EachBadArchiveIsAProblemAndTheRestIsReported) {
 // --info-txt reads the one client of an archive, the same bytes as from its folder; the
 // archive itself is never a FILE it replaces.
 TEST_F(ScanArchiveTest, InfoTxtFromAnArchive) {
-  ASSERT_TRUE(Archive("zip", At("one/client.zip"), At("clients/L2EU-P152-D20140513-a")));
+  ASSERT_TRUE(ArchiveOf("zip", At("one/client.zip"), At("clients/L2EU-P152-D20140513-a")));
   const ScanRun fromFolder = Scan({"--info-txt", "-", At("clients/L2EU-P152-D20140513-a")});
   const ScanRun fromArchive = Scan({"--info-txt", "-", At("one/client.zip")});
   EXPECT_EQ(fromArchive.exitCode, fromFolder.exitCode) << fromArchive.err;

@@ -18,6 +18,7 @@
 
 #include "platform/sha256.h"
 #include "report/plain_text.h"
+#include "scanner/archives_made.h"
 #include "scanner/scan_run.h"
 #include "support/pe_builder.h"
 #include "support/worked_example.h"
@@ -271,10 +272,7 @@ class ArchiveReadingTest : public ::testing::Test {
 
   // archive_of.py: an archive of a folder in a format, or a broken one around a file.
   static void Archive(const std::string& what, const std::string& output, const std::string& from) {
-    fs::create_directories(fs::path(output).parent_path());
-    const std::string command = "python3 '" L2BI_ARCHIVE_OF "' '" + what + "' '" + output + "' '" +
-                                from + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(ArchiveOf(what, output, from)) << what << " " << output;
   }
 
   static Bytes FileBytes(const std::string& path) {
@@ -418,31 +416,13 @@ TEST_F(ArchiveReadingTest, ThePlaceShownIsTheArchivesNameAndThePathInside) {
 // Each bad archive is a problem of that archive or of the client it touches, said as the
 // scanner says it; every other client in it is answered as usual, and nothing hangs.
 TEST_F(ArchiveReadingTest, EachBadArchiveIsAProblemAndTheOtherClientsAreAnswered) {
-  for (const char* kind : {"link", "twice", "climbing", "absolute", "control", "bomb", "nested"}) {
-    Archive(kind, At(std::string("bad/") + kind), At("engine.dll"));
-  }
   Archive("zip", At("bad/whole.zip"), At("clients"));
   Archive("7z", At("bad/whole.7z"), At("clients"));
-  // An encrypted Engine.dll, never asked a password for.
-  ASSERT_EQ(std::system(("cd '" + At("clients") + "' && bsdtar -c -f '" + At("bad/encrypted.zip") +
-                         "' --format zip --options zip:encryption=traditional --passphrase secret "
-                         "second/ENGINE.DLL L2EU-P152-D20140513-a/system/Engine.dll")
-                            .c_str()),
-            0);
-  // Every entry compressed by a method no reader here knows (97, WavPack).
-  std::string method = ReadAll(At("bad/whole.zip"));
-  for (const std::string& header : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
-    const std::size_t field = header[2] == '\x03' ? 8 : 10;
-    for (std::size_t at = method.find(header); at != std::string::npos; at = method.find(header, at + 4)) {
-      method[at + field] = 97;
-      method[at + field + 1] = 0;
-    }
-  }
-  WriteAll(At("bad/method.zip"), method);
-  const std::string zip = ReadAll(At("bad/whole.zip"));
-  WriteAll(At("bad/truncated.zip"), zip.substr(0, zip.size() / 2));
-  const std::string sevenZip = ReadAll(At("bad/whole.7z"));
-  WriteAll(At("bad/truncated.7z"), sevenZip.substr(0, sevenZip.size() - 40));
+  // Among them encrypted entries, never asked a password for.
+  ASSERT_NO_FATAL_FAILURE(WriteBadArchives(
+      At("bad"), At("engine.dll"), At("clients"),
+      "second/ENGINE.DLL L2EU-P152-D20140513-a/system/Engine.dll", At("bad/whole.zip"),
+      At("bad/whole.7z")));
   WriteAll(At("bad/empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 
   struct Row {
