@@ -150,8 +150,8 @@ TEST_F(ScanArchiveTest, AFolderSearchReadsArchivesOnlyWithZ) {
   EXPECT_EQ(Scan({"--json", "-z", "-j", "1", At("mixed")}).out, z.out);
   // A file named like an archive that is none is not read as one.
   const ScanRun notes = Scan({At("mixed/notes.zip")});
-  EXPECT_EQ(notes.exitCode, 1);
-  ExpectErrorLines(notes.err, {At("mixed/notes.zip") + ": not a Windows library"});
+  EXPECT_EQ(notes.exitCode, 2);
+  ExpectErrorLines(notes.err, {At("mixed/notes.zip") + ": not an archive or library this program reads: it begins "});
 }
 
 TEST_F(ScanArchiveTest, AMultiVolumeSetIsReadFromItsFirstVolume) {
