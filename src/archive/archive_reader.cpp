@@ -388,9 +388,12 @@ ArchiveStatus ArchiveReader::Start(const std::vector<ByteSource*>& volumes) {
   handle_->reading = reading;
 
   // Every format libarchive reads, as bsdtar reads them, but mtree (it names files on disk,
-  // refused by name), raw (any bytes at all) and empty (a file of no bytes is no archive).
-  // A format this libarchive was built without (xar, without an XML parser) declines here.
+  // refused by name) and raw (any bytes at all). A format this libarchive was built without
+  // (xar, without an XML parser) declines here. "empty" is a compressed stream of nothing,
+  // an archive of no entries as bsdtar lists it; a file of no bytes at all is said to be
+  // empty before libarchive is asked.
   archive_read_support_format_7zip(reading);
+  archive_read_support_format_empty(reading);
   archive_read_support_format_ar(reading);
   archive_read_support_format_cab(reading);
   archive_read_support_format_cpio(reading);
@@ -433,6 +436,11 @@ ArchiveStatus ArchiveReader::Start(const std::vector<ByteSource*>& volumes) {
   archive_read_set_read_callback(reading, ReadStream);
   archive_read_set_skip_callback(reading, SkipStream);
   archive_read_set_seek_callback(reading, SeekStream);
+  if (stream_->size == 0) {
+    handle_->done = true;
+    message_ = "an empty file";
+    return ArchiveStatus::kNotAnArchive;
+  }
   // libarchive picks the filters and the format as it opens, from the bytes.
   if (archive_read_open1(reading) != ARCHIVE_OK) {
     handle_->done = true;
@@ -514,10 +522,6 @@ ArchiveStatus ArchiveReader::Unrecognised() {
   if (size < sizeof head && !first.failure().empty()) {
     message_ = first.failure();
     return ArchiveStatus::kSourceFailed;
-  }
-  if (size == 0) {
-    message_ = "an empty file";
-    return ArchiveStatus::kNotAnArchive;
   }
   if (const std::optional<std::string> filter = OutsideFilterOf(head, size)) {
     message_ = *filter + "-compressed data, which libarchive unpacks here only by running the " +
@@ -674,7 +678,7 @@ ArchiveStatus ArchiveReader::Failure(int result) {
     return ArchiveStatus::kSourceFailed;
   }
   const char* text = archive_error_string(handle_->reading);
-  message_ = text != nullptr && text[0] != '\0' ? text : "the archive is damaged or cut short";
+  message_ = text != nullptr && text[0] != '\0' ? text : "its bytes end early or contradict themselves";
   if (result == ARCHIVE_FATAL && archive_errno(handle_->reading) == ENOMEM) {
     return ArchiveStatus::kSourceFailed;
   }

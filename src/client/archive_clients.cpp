@@ -100,7 +100,10 @@ class Reading {
 
   void Entry(ArchiveReader& reader, const ArchiveEntry& entry) {
     if (entry.pathUnreadable) {
-      contents_.problems.push_back("an entry whose name cannot be read: " + entry.warning);
+      // The reader's own reason when libarchive gave none says no more than this sentence.
+      contents_.problems.push_back(entry.warning == "the entry's name cannot be read"
+                                       ? std::string("an entry whose name cannot be read")
+                                       : "an entry whose name cannot be read: " + entry.warning);
       return;
     }
     if (const std::optional<std::string> problem = NameProblem(entry.path)) {

@@ -247,7 +247,7 @@ TEST(ArchiveReaderTest, TellsDataThatIsNoArchiveFromAnArchiveItCannotRead) {
        "only by running the lzop program"},
       {"a zip signature alone", {'P', 'K', 3, 4}, ArchiveStatus::kDamaged, "Truncated ZIP"},
       {"a 7z signature alone", {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C}, ArchiveStatus::kDamaged,
-       "damaged or cut short"},
+       "its bytes end early or contradict themselves"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
