@@ -690,10 +690,18 @@ ArchiveStatus ArchiveReader::Failure(int result) {
     message_ = NamedSevenZipMethods(message_);
     return ArchiveStatus::kUnsupported;
   }
-  // libarchive 3.6.2 cannot unpack PPMd after BCJ in a 7z, and then says only this.
-  if (archive_format(handle_->reading) == ARCHIVE_FORMAT_7ZIP &&
-      message_ == "Damaged 7-Zip archive") {
+  // What libarchive 3.6.2 cannot read it calls damaged in the same words as what is: PPMd
+  // after BCJ in a 7z (7-Zip puts BCJ before PPMd for programs and libraries itself), and a
+  // zip with bytes in front of it whose offsets say where they were before (`zip -A` moves
+  // them). Both are said, so that neither is said to be what it is not.
+  const int format = archive_format(handle_->reading);
+  if (format == ARCHIVE_FORMAT_7ZIP && message_ == "Damaged 7-Zip archive") {
     message_ += ", or one packed with PPMd after BCJ, which this libarchive cannot unpack";
+  }
+  if ((format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
+      message_ == "Damaged Zip archive") {
+    message_ += ", or one with bytes in front of it whose offsets were not adjusted (`zip -A` "
+                "adjusts them)";
   }
   return ArchiveStatus::kDamaged;
 }
