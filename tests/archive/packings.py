@@ -150,6 +150,14 @@ def main():
                 continue
             counts["facts"] += 1
         else:
+            # Each line names the archive once, and no line says a fault that is not there.
+            lines = run.stderr.decode("utf-8", "replace").splitlines()
+            wrong = [line for line in lines if line.count(output) != 1]
+            if "list of entries is encrypted" not in problem:
+                wrong += [line for line in lines if "list of entries is encrypted" in line]
+            if wrong:
+                failures.append("%s: %r" % (output, wrong))
+                continue
             if problem not in said or run.returncode != 1:
                 failures.append("%s: %r not said (exit %d):\n%s" %
                                 (output, problem, run.returncode, said[:2000]))
