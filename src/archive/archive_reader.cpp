@@ -86,6 +86,8 @@ struct ArchiveReader::Handle {
   std::string firstWarning;
   // No further entries: the archive ended, or a header could not be read.
   bool done = false;
+  // This libarchive reads xar (it needs an XML parser, which only Linux's is built with).
+  bool readsXar = false;
   // Why a volume could not be read; set by the callbacks.
   std::string sourceFailure;
   ~Handle() {
@@ -403,7 +405,7 @@ ArchiveStatus ArchiveReader::Start(const std::vector<ByteSource*>& volumes) {
   archive_read_support_format_rar5(reading);
   archive_read_support_format_tar(reading);
   archive_read_support_format_warc(reading);
-  archive_read_support_format_xar(reading);
+  handle_->readsXar = archive_read_support_format_xar(reading) == ARCHIVE_OK;
   archive_read_support_format_zip(reading);
   // Every filter libarchive undoes itself. One it would hand to an external program (lzop,
   // lrzip and grzip always; gzip, bzip2, xz, lz4 or zstd when built without their library) is
@@ -526,6 +528,11 @@ ArchiveStatus ArchiveReader::Unrecognised() {
   if (const std::optional<std::string> filter = OutsideFilterOf(head, size)) {
     message_ = *filter + "-compressed data, which libarchive unpacks here only by running the " +
                *filter + " program; this program runs no other program";
+    return ArchiveStatus::kUnsupported;
+  }
+  if (!handle_->readsXar && size >= 4 && std::memcmp(head, "xar!", 4) == 0) {
+    message_ = "a xar archive, which this build's libarchive (built without an XML parser) "
+               "does not read";
     return ArchiveStatus::kUnsupported;
   }
   // mtree, refused by name: a list of files on disk by their paths, which its reader opens.

@@ -2,9 +2,11 @@
 """Runs the scanner on every test archive of libarchive's own source package.
 
 Usage: libarchive_sweep.py SCANNER SOURCE WORK
+       libarchive_sweep.py --decode SOURCE WORK
   SCANNER  l2buildinfo-scan
   SOURCE   libarchive's unpacked Debian source package (its .uu files are the archives)
   WORK     a folder to decode them into (emptied first)
+With --decode, the archives are only decoded (a fuzz target's seeds).
 
 Each archive is decoded here, at test time, and given to the scanner as a PATH, alone. Every
 one must end in a client, a line that says it holds none, or a named problem: the scanner
@@ -93,8 +95,8 @@ def sweep_one(scanner, path):
     return path, outcome, run.stdout, run.stderr
 
 
-def main():
-    scanner, source, work = sys.argv[1:4]
+def decode_all(source, work):
+    """Decodes every test archive below `source`, one folder each below `work`."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     archives = []
@@ -111,6 +113,12 @@ def main():
             target = os.path.join(folder, name[:-3])
             if decode_uu(os.path.join(root, name), target):
                 archives.append(target)
+    return archives
+
+
+def main():
+    scanner, source, work = sys.argv[1:4]
+    archives = decode_all(source, work)
     if len(archives) < 300:
         print("only %d test archives in %s: not libarchive's source" % (len(archives), source))
         return 1
@@ -131,5 +139,12 @@ def main():
     return 1 if failures else 0
 
 
+def decode_only():
+    source, work = sys.argv[2:4]
+    archives = decode_all(source, work)
+    print("%d of libarchive's test archives decoded into %s" % (len(archives), work))
+    return 0 if len(archives) >= 300 else 1
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(decode_only() if sys.argv[1] == "--decode" else main())
