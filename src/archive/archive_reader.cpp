@@ -32,11 +32,16 @@ class Utf8Names {
   void Enter() {}
   void Leave() {}
 #else
-  Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
+  Utf8Names() = default;
   ~Utf8Names() {
     if (utf8_ != static_cast<locale_t>(nullptr)) freelocale(utf8_);
   }
+  // The locale is made when a call first needs it: telling whether a file is an archive
+  // converts no name, and a folder search asks that of every file.
   void Enter() {
+    if (utf8_ == static_cast<locale_t>(nullptr)) {
+      utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    }
     if (utf8_ != static_cast<locale_t>(nullptr)) previous_ = uselocale(utf8_);
   }
   void Leave() {
@@ -45,7 +50,7 @@ class Utf8Names {
   }
 
  private:
-  locale_t utf8_;
+  locale_t utf8_ = static_cast<locale_t>(nullptr);
   locale_t previous_ = static_cast<locale_t>(nullptr);
 #endif
 };
@@ -274,7 +279,13 @@ struct OutsideFilter {
   bool builtIn;  // this build's libarchive unpacks it itself (then it is enabled, not named)
 };
 
-bool HasLz4() { return archive_liblz4_version() != nullptr; }
+bool HasLz4() {
+#if defined(L2BI_ARCHIVE_WITHOUT_LZ4)
+  return false;
+#else
+  return archive_liblz4_version() != nullptr;
+#endif
+}
 bool HasZstd() {
 #if defined(L2BI_ARCHIVE_WITHOUT_ZSTD)
   return false;
@@ -289,6 +300,7 @@ std::optional<std::string> OutsideFilterOf(const std::uint8_t* head, std::size_t
       {"lrzip", "LRZI", 4, false},
       {"grzip", "GRZipII\x00\x02\x04:)", 12, false},
       {"lz4", "\x04\x22\x4D\x18", 4, HasLz4()},     // frame magic 0x184D2204
+      {"lz4", "\x02\x21\x4C\x18", 4, HasLz4()},     // legacy frame magic 0x184C2102
       {"zstd", "\x28\xB5\x2F\xFD", 4, HasZstd()},  // frame magic 0xFD2FB528
   };
   for (const OutsideFilter& filter : filters) {
@@ -296,6 +308,11 @@ std::optional<std::string> OutsideFilterOf(const std::uint8_t* head, std::size_t
       return std::string(filter.name);
     }
   }
+  // A skippable frame, 0x184D2A50 to 0x184D2A5F, which zstd and lz4 streams may both start
+  // with (pzstd writes one first): libarchive's readers of both bid on it.
+  const bool skippable = size >= 4 && (head[0] & 0xF0) == 0x50 && head[1] == 0x2A &&
+                         head[2] == 0x4D && head[3] == 0x18;
+  if (skippable && !HasZstd() && !HasLz4()) return std::string("zstd or lz4");
   return std::nullopt;
 }
 
@@ -381,7 +398,6 @@ ArchiveStatus ArchiveReader::Start(const std::vector<ByteSource*>& volumes) {
     return ArchiveStatus::kSourceFailed;
   }
   handle_ = std::make_unique<Handle>();
-  InUtf8 utf8(handle_->names);
   archive* reading = archive_read_new();
   if (reading == nullptr) {
     message_ = "out of memory";
@@ -420,10 +436,12 @@ ArchiveStatus ArchiveReader::Start(const std::vector<ByteSource*>& volumes) {
     archive_read_support_filter_lzma(reading);
     archive_read_support_filter_lzip(reading);
   }
+  // (Where libarchive is built without lz4 or zstd, not even named: its fallback would link
+  // in the code that runs external programs, which the page cannot link.)
+#if !defined(L2BI_ARCHIVE_WITHOUT_LZ4)
   if (HasLz4()) archive_read_support_filter_lz4(reading);
+#endif
 #if !defined(L2BI_ARCHIVE_WITHOUT_ZSTD)
-  // (Where libarchive is built without zstd, not even named: its fallback would link in
-  // the code that runs external programs.)
   if (HasZstd()) archive_read_support_filter_zstd(reading);
 #endif
 

@@ -3,7 +3,8 @@
 
 Usage: libarchive_sweep.py SCANNER SOURCE WORK
        libarchive_sweep.py --decode SOURCE WORK
-  SCANNER  l2buildinfo-scan
+  SCANNER  l2buildinfo-scan, or the page's archive reading run by Node.js (archive_sweep.js:
+           its own libarchive, built for the page, and the same rules)
   SOURCE   libarchive's unpacked Debian source package (its .uu files are the archives)
   WORK     a folder to decode them into (emptied first)
 With --decode, the archives are only decoded (a fuzz target's seeds).
@@ -63,7 +64,8 @@ def decode_uu(source, target):
 
 def sweep_one(scanner, path):
     try:
-        run = subprocess.run([scanner, "--json", path], capture_output=True, timeout=TIMEOUT)
+        command = ["node", scanner] if scanner.endswith(".js") else [scanner]
+        run = subprocess.run(command + ["--json", path], capture_output=True, timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
         return path, "hang", b"", b""
     try:
