@@ -79,6 +79,8 @@ def sweep_one(scanner, path):
         faults.append("exit code %d" % run.returncode)
     if not run.stdout and not run.stderr:
         faults.append("silent")
+    if b"Sanitizer" in run.stderr or b"runtime error:" in run.stderr:
+        faults.append("a sanitizer's report")  # a sanitizer build of the scanner
     err = run.stderr.decode("utf-8", "replace")
     if listed and NOT_AN_ARCHIVE in err and os.path.basename(path) not in MTREE_WITHOUT_MARK:
         faults.append("bsdtar lists it, the scanner says it is no archive")

@@ -2,7 +2,8 @@
 """A client packed by each of Debian's packers, every format and method, read by the scanner.
 
 Usage: packings.py SCANNER CLIENT WORK STUB
-  SCANNER  l2buildinfo-scan
+  SCANNER  l2buildinfo-scan (l2buildinfo-scan.exe runs under Wine: there xar and lz4 are
+           named problems, its libarchive being built without them)
   CLIENT   a client's root folder (its name makes a folder-name claim; system/ below it)
   WORK     a folder to pack into (emptied first)
   STUB     a Windows program to put in front of a zip, as a self-extracting archive's stub
@@ -98,8 +99,10 @@ PACKINGS = [
 
 
 def scan(scanner, path, cwd):
-    return subprocess.run([scanner, "--json", "--hash", path], capture_output=True, cwd=cwd,
-                          env=dict(os.environ, XDG_CONFIG_HOME=cwd), timeout=300)
+    # The Windows scanner runs under Wine, its Z: drive the machine's root.
+    command = ["wine", scanner] if scanner.endswith(".exe") else [scanner]
+    return subprocess.run(command + ["--json", "--hash", path], capture_output=True, cwd=cwd,
+                          env=dict(os.environ, XDG_CONFIG_HOME=cwd, APPDATA=cwd), timeout=300)
 
 
 def facts(line):
