@@ -304,7 +304,8 @@ std::optional<std::string> OutsideFilterOf(const std::uint8_t* head, std::size_t
       {"zstd", "\x28\xB5\x2F\xFD", 4, HasZstd()},  // frame magic 0xFD2FB528
   };
   for (const OutsideFilter& filter : filters) {
-    if (!filter.builtIn && size >= filter.size && std::memcmp(head, filter.magic, filter.size) == 0) {
+    if (!filter.builtIn && size >= filter.size &&
+        std::memcmp(head, filter.magic, filter.size) == 0) {
       return std::string(filter.name);
     }
   }
@@ -703,7 +704,8 @@ ArchiveStatus ArchiveReader::Failure(int result) {
     return ArchiveStatus::kSourceFailed;
   }
   const char* text = archive_error_string(handle_->reading);
-  message_ = text != nullptr && text[0] != '\0' ? text : "its bytes end early or contradict themselves";
+  message_ = text != nullptr && text[0] != '\0' ? text
+                                               : "its bytes end early or contradict themselves";
   if (result == ARCHIVE_FATAL && archive_errno(handle_->reading) == ENOMEM) {
     return ArchiveStatus::kSourceFailed;
   }

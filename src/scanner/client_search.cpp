@@ -101,7 +101,8 @@ std::optional<std::string> SplitZipPart(const std::string& path) {
            " and on: join the parts with `zip -s 0`, then name the joined zip";
   }
   const bool part = ext.size() >= 3 && ext[0] == 'z' &&
-                    std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= '0' && c <= '9'; });
+                    std::all_of(ext.begin() + 1, ext.end(),
+                                [](char c) { return c >= '0' && c <= '9'; });
   if (!part) return std::nullopt;
   for (const char* last : {".zip", ".ZIP"}) {
     if (exists(stem + last)) {
@@ -295,9 +296,10 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
 std::string ClientFinder::NoClientReason() const {
   if (!noClient_.empty()) return noClient_;
   if (archivesFound_ == 0 || archiveNamed_) return kNoClientInArchive;
-  return "no client in it (no Engine.dll, nor in the " +
-         (archivesFound_ == 1 ? std::string("archive") : std::to_string(archivesFound_) + " archives") +
-         " in it)";
+  const std::string archives = archivesFound_ == 1
+                                   ? std::string("archive")
+                                   : std::to_string(archivesFound_) + " archives";
+  return "no client in it (no Engine.dll, nor in the " + archives + " in it)";
 }
 
 ClientSearch FindClients(const std::string& argument, bool archives) {
