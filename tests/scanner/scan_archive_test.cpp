@@ -186,6 +186,13 @@ TEST_F(ScanArchiveTest, APathWithoutAClientExitsTwoWithOneLineWhateverItIs) {
       ExpectErrorLines(run.err, {row.line});
     }
   }
+  // A file that is neither says what it is, once: compressed data holding no archive.
+  ASSERT_EQ(std::system(("gzip -c " + At("words/readme.txt") + " > " + At("words.gz")).c_str()), 0);
+  const ScanRun gzip = Scan({At("words.gz")});
+  EXPECT_EQ(gzip.exitCode, 2);
+  EXPECT_EQ(gzip.err, "l2buildinfo-scan: " + At("words.gz") +
+                          ": not an archive or library this program reads: gzip-compressed data "
+                          "that holds no archive\n");
   // Cut short, the archive may have held a client: its problem, exit 1, and no "no client".
   WriteAll(At("cut/only.zip"), ReadAll(zip).substr(0, 40));
   const ScanRun cut = Scan({At("cut/only.zip")});
