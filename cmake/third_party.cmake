@@ -12,7 +12,8 @@ include(ExternalProject)
 # The pins: the versions the mirror serves (`apt-cache showsrc NAME` lists more; the
 # bookworm-security versions of zlib and libzstd are listed but not served, so those two
 # are bookworm's own). The host links Debian's binary packages of the same sources.
-set(L2BI_LIBARCHIVE_VERSION 3.6.2-1+deb12u5)
+# (libarchive's own pin, L2BI_LIBARCHIVE_VERSION, is set in the top CMakeLists.txt: the host's
+# tests take libarchive's test archives from the same source package.)
 set(L2BI_ZLIB_VERSION 1:1.2.13.dfsg-1)
 set(L2BI_BZIP2_VERSION 1.0.8-5)
 set(L2BI_XZ_VERSION 5.4.1-1+deb12u2)

@@ -7,7 +7,8 @@
 # the inputs of earlier long runs (build/fuzz/fuzz/corpus/TARGET, where new ones are kept).
 # The targets that read images also start from real library files where this machine has
 # them: the Windows images that Debian's Wine packages install, made into inputs of each
-# target's form in build/fuzz/seeds/TARGET at every run and never committed. Targets run
+# target's form in build/fuzz/seeds/TARGET at every run and never committed; the archive
+# target from libarchive's own test archives, the same way. Targets run
 # side by side, as many at once as there are processors (FUZZ_JOBS to change it).
 #
 # An input that finds a fault is left in build/fuzz/findings/TARGET/ (crash-, timeout-, oom-
@@ -49,6 +50,16 @@ echo "real images as seeds: ${#images32[@]} 32-bit, ${#images64[@]} 64-bit (unde
 seeds_for() {
   local target=$1 folder=build/fuzz/seeds/$1
   rm -rf "$folder"
+  if [ "$target" = archive ]; then
+    # libarchive's own test archives, from its Debian source package at the pin the Windows
+    # and web builds use, decoded here at every run and never committed.
+    local version source=$PWD/build/fuzz/libarchive_tests
+    version=$(sed -n 's/^set(L2BI_LIBARCHIVE_VERSION \(.*\))$/\1/p' CMakeLists.txt)
+    cmake -DPACKAGE=libarchive -DVERSION="$version" -DDOWNLOADS="$source/downloads" \
+      -DSOURCE_DIR="$source/source" -P cmake/debian_source.cmake > /dev/null &&
+      python3 tests/archive/libarchive_sweep.py --decode "$source/source" "$folder"
+    return
+  fi
   case "$target" in
     image_file | readers | image) ;;
     *) return ;;
@@ -72,7 +83,8 @@ run_target() {
                  -artifact_prefix="$findings/")
   [ "$target" = image_file ] && options+=(-malloc_limit_mb=64)
   local corpora=("$bin/corpus/$target" "fuzz/corpus/$target")
-  # The archive target's seeds are archives of every format, made by its build.
+  # The archive target's seeds are archives of every format, made by its build, and
+  # libarchive's own test archives (seeds_for).
   [ "$target" = archive ] && corpora+=("$bin/seeds/archive/archives")
   if [ -d "build/fuzz/seeds/$target" ]; then
     corpora+=("build/fuzz/seeds/$target")

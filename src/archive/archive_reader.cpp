@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "archive/archive_signature.h"
 
 #if !defined(_WIN32)
 #include <locale.h>
@@ -32,11 +32,16 @@ class Utf8Names {
   void Enter() {}
   void Leave() {}
 #else
-  Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
+  Utf8Names() = default;
   ~Utf8Names() {
     if (utf8_ != static_cast<locale_t>(nullptr)) freelocale(utf8_);
   }
+  // The locale is made when a call first needs it: telling whether a file is an archive
+  // converts no name, and a folder search asks that of every file.
   void Enter() {
+    if (utf8_ == static_cast<locale_t>(nullptr)) {
+      utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    }
     if (utf8_ != static_cast<locale_t>(nullptr)) previous_ = uselocale(utf8_);
   }
   void Leave() {
@@ -45,7 +50,7 @@ class Utf8Names {
   }
 
  private:
-  locale_t utf8_;
+  locale_t utf8_ = static_cast<locale_t>(nullptr);
   locale_t previous_ = static_cast<locale_t>(nullptr);
 #endif
 };
@@ -86,6 +91,8 @@ struct ArchiveReader::Handle {
   std::string firstWarning;
   // No further entries: the archive ended, or a header could not be read.
   bool done = false;
+  // This libarchive reads xar (it needs an XML parser, which only Linux's is built with).
+  bool readsXar = false;
   // Why a volume could not be read; set by the callbacks.
   std::string sourceFailure;
   ~Handle() {
@@ -260,16 +267,112 @@ ArchiveEntry Describe(archive_entry* header, const std::string& warning) {
   return entry;
 }
 
-// Whether this build's libarchive can undo a compressed stream of this kind (libarchive is
-// built with zstd only where the scanner runs, not for the page).
-bool CanUnpack(ArchiveFormat format) {
-  switch (format) {
-    case ArchiveFormat::kGzip: return archive_zlib_version() != nullptr;
-    case ArchiveFormat::kBzip2: return archive_bzlib_version() != nullptr;
-    case ArchiveFormat::kXz: return archive_liblzma_version() != nullptr;
-    case ArchiveFormat::kZstd: return archive_libzstd_version() != nullptr;
-    default: return true;
+// A compressed stream that libarchive recognises but would unpack only by running another
+// program (or with a library this build lacks): recognised here by the magic its reader
+// bids on, so that it is named rather than taken for unknown bytes. libarchive's read of
+// such a stream starts the program as the stream is opened, so these filters are never
+// enabled: this program runs no other program on the bytes it is given.
+struct OutsideFilter {
+  const char* name;
+  const char* magic;
+  std::size_t size;
+  bool builtIn;  // this build's libarchive unpacks it itself (then it is enabled, not named)
+};
+
+bool HasLz4() {
+#if defined(L2BI_ARCHIVE_WITHOUT_LZ4)
+  return false;
+#else
+  return archive_liblz4_version() != nullptr;
+#endif
+}
+bool HasZstd() {
+#if defined(L2BI_ARCHIVE_WITHOUT_ZSTD)
+  return false;
+#else
+  return archive_libzstd_version() != nullptr;
+#endif
+}
+
+std::optional<std::string> OutsideFilterOf(const std::uint8_t* head, std::size_t size) {
+  const OutsideFilter filters[] = {
+      {"lzop", "\x89LZO\x00\r\n\x1A\n", 9, false},  // LZOP_HEADER_MAGIC
+      {"lrzip", "LRZI", 4, false},
+      {"grzip", "GRZipII\x00\x02\x04:)", 12, false},
+      {"lz4", "\x04\x22\x4D\x18", 4, HasLz4()},     // frame magic 0x184D2204
+      {"lz4", "\x02\x21\x4C\x18", 4, HasLz4()},     // legacy frame magic 0x184C2102
+      {"zstd", "\x28\xB5\x2F\xFD", 4, HasZstd()},  // frame magic 0xFD2FB528
+  };
+  for (const OutsideFilter& filter : filters) {
+    if (!filter.builtIn && size >= filter.size &&
+        std::memcmp(head, filter.magic, filter.size) == 0) {
+      return std::string(filter.name);
+    }
   }
+  // A skippable frame, 0x184D2A50 to 0x184D2A5F, which zstd and lz4 streams may both start
+  // with (pzstd writes one first): libarchive's readers of both bid on it.
+  const bool skippable = size >= 4 && (head[0] & 0xF0) == 0x50 && head[1] == 0x2A &&
+                         head[2] == 0x4D && head[3] == 0x18;
+  if (skippable && !HasZstd() && !HasLz4()) return std::string("zstd or lz4");
+  return std::nullopt;
+}
+
+// "it begins 25 50 44 46 2D 31 2E 34 ("%PDF-1.4")": a file's first bytes as hex, and as
+// text where they are printable ASCII ('.' for any other byte, so that nothing in the
+// sentence steers a terminal or reorders text).
+std::string FirstBytesWords(const std::uint8_t* head, std::size_t size) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::size_t shown = std::min<std::size_t>(size, 8);
+  std::string hex;
+  std::string text;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) hex += ' ';
+    hex += kHex[head[i] >> 4];
+    hex += kHex[head[i] & 0x0F];
+    text += head[i] >= 0x20 && head[i] < 0x7F ? static_cast<char>(head[i]) : '.';
+  }
+  return "it begins " + hex + (size > shown ? " …" : "") + " (\"" + text + "\")";
+}
+
+// 7-Zip's method ids, as its DOC/Methods.txt lists them, for the methods libarchive 3.6.2
+// does not unpack in a 7z; libarchive names them only by their number.
+const char* SevenZipMethodName(unsigned long id) {
+  switch (id) {
+    case 0x03: return "Delta";
+    case 0x05: case 0x03030205: return "PPC";
+    case 0x06: case 0x03030401: return "IA64";
+    case 0x07: case 0x03030501: return "ARM";
+    case 0x08: case 0x03030701: return "ARMT";
+    case 0x09: case 0x03030805: return "SPARC";
+    case 0x0A: return "ARM64";
+    case 0x0303011B: return "BCJ2";
+    case 0x040109: return "Deflate64";
+    case 0x04F71101: return "Zstandard";
+    case 0x04F71102: return "Brotli";
+    case 0x04F71104: return "LZ4";
+    case 0x04F71105: return "LZ5";
+    case 0x04F71106: return "Lizard";
+    case 0x06F10701: return "7zAES";
+    default: return nullptr;
+  }
+}
+
+// libarchive's 7z reader names a method it does not unpack only by its number ("Unknown codec
+// ID: 40109", "Unsupported filter 3030103 for 30401"): the same sentence with the method's
+// name, or `message` unchanged.
+std::string NamedSevenZipMethods(const std::string& message) {
+  static const char* const kPrefixes[] = {"Unknown codec ID: ", "Unexpected codec ID: "};
+  for (const char* prefix : kPrefixes) {
+    if (message.rfind(prefix, 0) != 0) continue;
+    const std::string digits = message.substr(std::strlen(prefix));
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(digits.c_str(), &end, 16);
+    if (end == digits.c_str()) return message;
+    const char* name = SevenZipMethodName(id);
+    return std::string("the 7z method ") + (name != nullptr ? name : "numbered " + digits) +
+           " is not one libarchive unpacks";
+  }
+  return message;
 }
 
 }  // namespace
@@ -286,16 +389,16 @@ void ArchiveReader::Close() {
   entryReadable_ = false;
   currentEncrypted_ = false;
   currentSize_.reset();
+  unsupported_.clear();
 }
 
-ArchiveStatus ArchiveReader::Open(const std::vector<ByteSource*>& volumes) {
+ArchiveStatus ArchiveReader::Start(const std::vector<ByteSource*>& volumes) {
   Close();
   if (volumes.empty()) {
     message_ = "no volumes to read";
     return ArchiveStatus::kSourceFailed;
   }
   handle_ = std::make_unique<Handle>();
-  InUtf8 utf8(handle_->names);
   archive* reading = archive_read_new();
   if (reading == nullptr) {
     message_ = "out of memory";
@@ -303,21 +406,44 @@ ArchiveStatus ArchiveReader::Open(const std::vector<ByteSource*>& volumes) {
   }
   handle_->reading = reading;
 
-  // Exactly the formats and filters this program reads, each with the library built in: a
-  // filter that libarchive would run as an external program instead is left out.
-  archive_read_support_format_zip(reading);
+  // Every format libarchive reads, as bsdtar reads them, but mtree (it names files on disk,
+  // refused by name) and raw (any bytes at all). A format this libarchive was built without
+  // (xar, without an XML parser) declines here. "empty" is a compressed stream of nothing,
+  // an archive of no entries as bsdtar lists it; a file of no bytes at all is said to be
+  // empty before libarchive is asked.
   archive_read_support_format_7zip(reading);
+  archive_read_support_format_empty(reading);
+  archive_read_support_format_ar(reading);
+  archive_read_support_format_cab(reading);
+  archive_read_support_format_cpio(reading);
+  archive_read_support_format_iso9660(reading);
+  archive_read_support_format_lha(reading);
   archive_read_support_format_rar(reading);
   archive_read_support_format_rar5(reading);
   archive_read_support_format_tar(reading);
-  archive_read_support_format_cab(reading);
-  if (CanUnpack(ArchiveFormat::kGzip)) archive_read_support_filter_gzip(reading);
-  if (CanUnpack(ArchiveFormat::kBzip2)) archive_read_support_filter_bzip2(reading);
-  if (CanUnpack(ArchiveFormat::kXz)) archive_read_support_filter_xz(reading);
+  archive_read_support_format_warc(reading);
+  handle_->readsXar = archive_read_support_format_xar(reading) == ARCHIVE_OK;
+  archive_read_support_format_zip(reading);
+  // Every filter libarchive undoes itself. One it would hand to an external program (lzop,
+  // lrzip and grzip always; gzip, bzip2, xz, lz4 or zstd when built without their library) is
+  // left out, and named when met (OutsideFilterOf).
+  archive_read_support_filter_compress(reading);
+  archive_read_support_filter_rpm(reading);
+  archive_read_support_filter_uu(reading);
+  if (archive_zlib_version() != nullptr) archive_read_support_filter_gzip(reading);
+  if (archive_bzlib_version() != nullptr) archive_read_support_filter_bzip2(reading);
+  if (archive_liblzma_version() != nullptr) {
+    archive_read_support_filter_xz(reading);
+    archive_read_support_filter_lzma(reading);
+    archive_read_support_filter_lzip(reading);
+  }
+  // (Where libarchive is built without lz4 or zstd, not even named: its fallback would link
+  // in the code that runs external programs, which the page cannot link.)
+#if !defined(L2BI_ARCHIVE_WITHOUT_LZ4)
+  if (HasLz4()) archive_read_support_filter_lz4(reading);
+#endif
 #if !defined(L2BI_ARCHIVE_WITHOUT_ZSTD)
-  // (Where libarchive is built without zstd, not even named: its fallback would link in
-  // the code that runs external programs.)
-  if (CanUnpack(ArchiveFormat::kZstd)) archive_read_support_filter_zstd(reading);
+  if (HasZstd()) archive_read_support_filter_zstd(reading);
 #endif
 
   stream_ = std::make_unique<Stream>();
@@ -331,36 +457,81 @@ ArchiveStatus ArchiveReader::Open(const std::vector<ByteSource*>& volumes) {
   archive_read_set_read_callback(reading, ReadStream);
   archive_read_set_skip_callback(reading, SkipStream);
   archive_read_set_seek_callback(reading, SeekStream);
-  // libarchive picks the filters and the format as it opens, from the first bytes; the
-  // first header is read here too, so that Open alone tells an archive it cannot read, and
-  // kept for NextEntry.
-  int result = archive_read_open1(reading);
-  if (result == ARCHIVE_OK) result = archive_read_next_header(reading, &handle_->first);
+  if (stream_->size == 0) {
+    handle_->done = true;
+    message_ = "an empty file";
+    return ArchiveStatus::kNotAnArchive;
+  }
+  // libarchive picks the filters and the format as it opens, from the bytes.
+  if (archive_read_open1(reading) != ARCHIVE_OK) {
+    handle_->done = true;
+    return Unrecognised();
+  }
+  return ArchiveStatus::kOk;
+}
+
+ArchiveStatus ArchiveReader::Recognise(const std::vector<ByteSource*>& volumes) {
+  const ArchiveStatus status = Start(volumes);
+  const std::string message = message_;
+  Close();
+  message_ = message;
+  return status;
+}
+
+ArchiveStatus ArchiveReader::Open(const std::vector<ByteSource*>& volumes) {
+  const ArchiveStatus started = Start(volumes);
+  if (started != ArchiveStatus::kOk) return started;
+  InUtf8 utf8(handle_->names);
+  // The first header is read here too, so that Open alone tells an archive it cannot read,
+  // and kept for NextEntry.
+  const int result = archive_read_next_header(handle_->reading, &handle_->first);
   if (result == ARCHIVE_EOF) {  // an archive of no entries
     handle_->done = true;
     return ArchiveStatus::kOk;
   }
   if (result == ARCHIVE_WARN) {
-    const char* text = archive_error_string(reading);
+    const char* text = archive_error_string(handle_->reading);
     handle_->firstWarning = text != nullptr ? text : "";
   } else if (result != ARCHIVE_OK) {
     handle_->done = true;
-    if (archive_format(reading) != 0 || !handle_->sourceFailure.empty()) return Failure(result);
-    return Unrecognised(result);
+    // The format said its list of entries is encrypted before giving any of them.
+    if (handle_->sourceFailure.empty() &&
+        archive_read_has_encrypted_entries(handle_->reading) > 0) {
+      message_ = "its list of entries is encrypted";
+      return ArchiveStatus::kEncrypted;
+    }
+    return Failure(result);
   }
   handle_->firstPending = true;
   return ArchiveStatus::kOk;
 }
 
-ArchiveStatus ArchiveReader::Unrecognised(int result) {
-  const ArchiveStatus status = Failure(result);
-  const std::vector<std::string> filters = filterNames();
-  if (status == ArchiveStatus::kNotAnArchive && !filters.empty()) {
-    message_ = filters.front() + "-compressed data that is not an archive this program reads";
-    return status;
+ArchiveStatus ArchiveReader::Unrecognised() {
+  if (!handle_->sourceFailure.empty()) {
+    message_ = handle_->sourceFailure;
+    return ArchiveStatus::kSourceFailed;
   }
-  // The head, for its signature: the first bytes of the first volume.
-  std::uint8_t head[kArchiveSignatureSize];
+  if (archive_errno(handle_->reading) == ENOMEM) {
+    message_ = "out of memory";
+    return ArchiveStatus::kSourceFailed;
+  }
+  // A filter that took the bytes and then failed on them (a compressed stream cut short)
+  // leaves its own error; no format taking them leaves ARCHIVE_ERRNO_FILE_FORMAT, which is
+  // EILSEQ on every system this builds for (none has BSD's EFTYPE).
+  const int error = archive_errno(handle_->reading);
+  if (error != 0 && error != EILSEQ) {
+    const char* text = archive_error_string(handle_->reading);
+    message_ = text != nullptr && text[0] != '\0' ? text : "compressed data cut short";
+    return ArchiveStatus::kDamaged;
+  }
+  // A stream libarchive undid, holding none of the formats: compressed data, not an archive.
+  const std::vector<std::string> filters = filterNames();
+  if (!filters.empty()) {
+    message_ = filters.front() + "-compressed data that holds no archive";
+    return ArchiveStatus::kNotAnArchive;
+  }
+  // The head of the first volume, for what it looks like.
+  std::uint8_t head[16];
   std::size_t size = 0;
   ByteSource& first = *stream_->volumes.front();
   while (size < sizeof head) {
@@ -369,25 +540,37 @@ ArchiveStatus ArchiveReader::Unrecognised(int result) {
     std::memcpy(head + size, span.data, span.size);
     size += span.size;
   }
-  const std::optional<ArchiveFormat> format = ArchiveSignature(head, size);
-  if (!format) {
-    if (status == ArchiveStatus::kNotAnArchive) message_ = "not an archive this program reads";
-    return status;
+  if (size < sizeof head && !first.failure().empty()) {
+    message_ = first.failure();
+    return ArchiveStatus::kSourceFailed;
   }
-  const std::string name = ArchiveFormatName(*format);
-  if (!CanUnpack(*format)) {
-    message_ = name + " compression cannot be read by this build";
+  if (const std::optional<std::string> filter = OutsideFilterOf(head, size)) {
+    message_ = *filter + "-compressed data, which libarchive unpacks here only by running the " +
+               *filter + " program; this program runs no other program";
     return ArchiveStatus::kUnsupported;
   }
-  // The signature of a format read here, and yet no reader took it: too short or too broken
-  // for its reader to recognise.
-  message_ = "a " + name + " archive whose start is damaged or cut short (" + message_ + ")";
-  return status == ArchiveStatus::kNotAnArchive ? ArchiveStatus::kDamaged : status;
+  if (!handle_->readsXar && size >= 4 && std::memcmp(head, "xar!", 4) == 0) {
+    message_ = "a xar archive, which this build's libarchive (built without an XML parser) "
+               "does not read";
+    return ArchiveStatus::kUnsupported;
+  }
+  // mtree, refused by name: a list of files on disk by their paths, which its reader opens.
+  // Its mark is asked for, not libarchive's bid, which takes almost any line of text for one.
+  static const char kMtree[] = "#mtree";
+  if (size >= sizeof kMtree - 1 && std::memcmp(head, kMtree, sizeof kMtree - 1) == 0) {
+    message_ = "an mtree file, a list of files on disk by their paths, which this program does "
+               "not follow";
+    return ArchiveStatus::kUnsupported;
+  }
+  message_ = FirstBytesWords(head, size);
+  return ArchiveStatus::kNotAnArchive;
 }
 
 ArchiveStatus ArchiveReader::NextEntry(ArchiveEntry* entry) {
   message_.clear();
   entryReadable_ = false;
+  const bool passedEncrypted = currentEncrypted_;
+  currentEncrypted_ = false;
   if (!handle_ || handle_->done) return ArchiveStatus::kEnd;
   InUtf8 utf8(handle_->names);
   archive_entry* header = nullptr;
@@ -404,6 +587,12 @@ ArchiveStatus ArchiveReader::NextEntry(ArchiveEntry* entry) {
     }
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
       handle_->done = true;  // libarchive goes no further after a header it cannot read
+      // Passing over an encrypted entry's data fails in some formats (7z's reader decodes
+      // what it skips): the entries after it are unread, not encrypted themselves.
+      if (handle_->sourceFailure.empty() && passedEncrypted) {
+        message_ = "the entries after an encrypted one could not be read";
+        return ArchiveStatus::kEncrypted;
+      }
       return Failure(result);
     }
     if (result == ARCHIVE_WARN) {
@@ -474,7 +663,18 @@ ArchiveStatus ArchiveReader::ReadInto(std::uint64_t most, Bytes* out) {
     if (result == ARCHIVE_EOF) return ArchiveStatus::kOk;
     // A warning here is a check the data failed ("ZIP bad CRC", a wrong size): the bytes
     // are not the entry's.
-    if (result != ARCHIVE_OK) return Failure(result);
+    if (result != ARCHIVE_OK) {
+      const ArchiveStatus status = Failure(result);
+      // After a method it does not unpack, libarchive's 7z reader says only "Decompression
+      // internal error" for the next entries packed with it.
+      if (status == ArchiveStatus::kUnsupported) unsupported_ = message_;
+      if (status == ArchiveStatus::kDamaged && !unsupported_.empty() &&
+          message_ == "Decompression internal error") {
+        message_ = unsupported_;
+        return ArchiveStatus::kUnsupported;
+      }
+      return status;
+    }
     unpacked_ += size;
     // A block may start past the data so far: the hole of a sparse file, which reads as zeros.
     if (offset < 0 || static_cast<std::uint64_t>(offset) < out->size()) {
@@ -504,19 +704,32 @@ ArchiveStatus ArchiveReader::Failure(int result) {
     return ArchiveStatus::kSourceFailed;
   }
   const char* text = archive_error_string(handle_->reading);
-  message_ = text != nullptr && text[0] != '\0' ? text : "the archive is damaged or cut short";
+  message_ = text != nullptr && text[0] != '\0' ? text
+                                               : "its bytes end early or contradict themselves";
   if (result == ARCHIVE_FATAL && archive_errno(handle_->reading) == ENOMEM) {
     return ArchiveStatus::kSourceFailed;
   }
-  // libarchive gives one error number for most of what goes wrong in an archive; its words
-  // tell them apart.
-  if (Contains(message_, "ncrypt") || Contains(message_, "assphrase")) {
-    return ArchiveStatus::kEncrypted;
-  }
-  if (Contains(message_, "nsupported") || Contains(message_, "not supported")) {
+  // libarchive gives one error number for most of what goes wrong in an archive, whether
+  // its bytes are wrong or they ask for what this libarchive does not do; only its words
+  // tell those apart.
+  if (Contains(message_, "nsupported") || Contains(message_, "not supported") ||
+      Contains(message_, "codec ID")) {
+    message_ = NamedSevenZipMethods(message_);
     return ArchiveStatus::kUnsupported;
   }
-  if (message_ == "Unrecognized archive format") return ArchiveStatus::kNotAnArchive;
+  // What libarchive 3.6.2 cannot read it calls damaged in the same words as what is: PPMd
+  // after BCJ in a 7z (7-Zip puts BCJ before PPMd for programs and libraries itself), and a
+  // zip with bytes in front of it whose offsets say where they were before (`zip -A` moves
+  // them). Both are said, so that neither is said to be what it is not.
+  const int format = archive_format(handle_->reading);
+  if (format == ARCHIVE_FORMAT_7ZIP && message_ == "Damaged 7-Zip archive") {
+    message_ += ", or one packed with PPMd after BCJ, which this libarchive cannot unpack";
+  }
+  if ((format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
+      message_ == "Damaged Zip archive") {
+    message_ += ", or one with bytes in front of it whose offsets were not adjusted (`zip -A` "
+                "adjusts them)";
+  }
   return ArchiveStatus::kDamaged;
 }
 

@@ -1,5 +1,7 @@
-// Reading inside an archive with libarchive: zip, 7z, RAR 4 and 5, cab, and tar, plain or
-// compressed with gzip, bzip2, xz or zstd; no other format or filter is enabled. The
+// Reading inside an archive with libarchive: every format it reads but mtree (refused by
+// name: it names files on disk) and raw, plain or compressed with every filter it undoes by
+// itself (gzip, bzip2, xz, lzma, lzip, compress, lz4 and zstd where built with them, uu, rpm);
+// a filter libarchive would unpack by running another program is named, never run. The
 // archive's bytes come from ByteSources (a file on disk for the scanner, memory for the
 // page) and an entry's data goes to the caller's buffer: nothing is written anywhere, and no
 // name in the archive is ever used as a path. Entries are read in the order the archive
@@ -30,7 +32,7 @@ constexpr std::uint64_t kMaxArchiveEntrySize = std::uint64_t{128} * 1024 * 1024;
 enum class ArchiveStatus {
   kOk,
   kEnd,             // NextEntry: the archive ended where its format says it ends
-  kNotAnArchive,    // Open: the bytes are none of the formats read here
+  kNotAnArchive,    // Open, Recognise: the bytes are none of the formats read here
   kDamaged,         // truncated or corrupt: the bytes end early or contradict themselves
   kEncrypted,       // the entry's data, or the archive's own headers, are encrypted
   kUnsupported,     // a format, filter or compression method that cannot be read here
@@ -71,17 +73,27 @@ class ArchiveReader {
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
+  // Whether libarchive takes `volumes` (as Open below) for an archive, from its first bytes
+  // alone: kOk when one of the formats read here recognises it (it may still turn out damaged
+  // further on). Otherwise kNotAnArchive, with message() saying what the bytes are instead
+  // ("an empty file", "gzip-compressed data that holds no archive", "it begins 25 50 44 46
+  // … ("%PDF-1.4")"); kUnsupported for bytes that are named but not read ("lzop-compressed
+  // data, …", "an mtree file, …"); kSourceFailed. Nothing stays open.
+  ArchiveStatus Recognise(const std::vector<ByteSource*>& volumes);
+
   // Opens the archive whose bytes are `volumes`, one after another: one source for a single
   // archive, the volumes of a multi-volume set in order otherwise (x.7z.001, x.7z.002, …;
   // x.part1.rar, x.part2.rar, …). The sources must outlive the reader and stay unchanged.
-  // Any archive opened before is closed first. kOk, or kNotAnArchive, kDamaged,
-  // kUnsupported, kEncrypted or kSourceFailed with message() saying why.
+  // Any archive opened before is closed first. kOk, or kNotAnArchive (as Recognise says it),
+  // kDamaged, kUnsupported (a method or format named: "the 7z method Deflate64 is not one
+  // libarchive unpacks"), kEncrypted ("its list of entries is encrypted") or kSourceFailed
+  // with message() saying why.
   ArchiveStatus Open(const std::vector<ByteSource*>& volumes);
 
   // Moves to the next entry and describes it in `entry` (left untouched unless kOk). kOk;
-  // kEnd after the last one; kDamaged, kEncrypted (an archive whose list of entries is
-  // itself encrypted), kUnsupported or kSourceFailed with message() saying why. After any
-  // result but kOk the archive has no further entries.
+  // kEnd after the last one; kDamaged, kEncrypted (the entries after an encrypted one, which
+  // some formats cannot pass over), kUnsupported or kSourceFailed with message() saying why.
+  // After any result but kOk the archive has no further entries.
   ArchiveStatus NextEntry(ArchiveEntry* entry);
 
   // Reads the current entry's data whole into `data`, replacing what it held, as long as it
@@ -122,11 +134,14 @@ class ArchiveReader {
 
   // Closes the archive and forgets its volumes.
   void Close();
+  // Sets libarchive up over `volumes` and lets it choose the filters and the format (kOk), or
+  // says what the bytes are instead (Unrecognised).
+  ArchiveStatus Start(const std::vector<ByteSource*>& volumes);
   // The status and message for a libarchive call that returned `result` (not ARCHIVE_OK).
   ArchiveStatus Failure(int result);
-  // Open's answer when no format took the first header: what the bytes are, by their
-  // filters and their signature.
-  ArchiveStatus Unrecognised(int result);
+  // Start's answer when no format took the bytes: what they are, by the filters undone,
+  // the filters not run, a format refused by name, or their first bytes.
+  ArchiveStatus Unrecognised();
   // Whether the current entry's data may be read now (kOk), and that it is no longer.
   ArchiveStatus StartData();
   // The current entry's data, appended to `out` until it ends (kOk) or until `out` holds
@@ -141,6 +156,7 @@ class ArchiveReader {
   bool entryReadable_ = false;      // a current entry whose data has not been read yet
   bool currentEncrypted_ = false;   // the current entry is encrypted
   std::optional<std::uint64_t> currentSize_;
+  std::string unsupported_;  // the last method an entry's data was refused for, named
 };
 
 }  // namespace l2bi

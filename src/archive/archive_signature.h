@@ -1,6 +1,8 @@
-// Telling an archive by its first bytes, not by its name: the formats and compressed
-// streams that the archive reader reads, so that a folder search can pick archives out
-// whatever they are called. Pure logic over bytes; it reads no further than the head given.
+// Telling the commonest archives by their first bytes alone, where only a file's head is at
+// hand and libarchive cannot be asked (ArchiveReader::Recognise decides what the scanner
+// reads): the page's main module, which picks out the files to hand to its archive module,
+// and a file inside an archive, named as an archive that is not opened. Pure logic over
+// bytes; it reads no further than the head given.
 #pragma once
 
 #include <cstddef>

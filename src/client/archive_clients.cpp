@@ -100,7 +100,10 @@ class Reading {
 
   void Entry(ArchiveReader& reader, const ArchiveEntry& entry) {
     if (entry.pathUnreadable) {
-      contents_.problems.push_back("an entry whose name cannot be read: " + entry.warning);
+      // The reader's own reason when libarchive gave none says no more than this sentence.
+      contents_.problems.push_back(entry.warning == "the entry's name cannot be read"
+                                       ? std::string("an entry whose name cannot be read")
+                                       : "an entry whose name cannot be read: " + entry.warning);
       return;
     }
     if (const std::optional<std::string> problem = NameProblem(entry.path)) {
@@ -218,14 +221,32 @@ class Reading {
 
 }  // namespace
 
+namespace {
+
+// What is wrong with the archive as a whole, as words after its path.
+std::string OpenWords(ArchiveStatus status, const std::string& message) {
+  switch (status) {
+    case ArchiveStatus::kNotAnArchive:
+      return "not an archive or library this program reads: " + message;
+    case ArchiveStatus::kEncrypted:
+      return message + "; no password is ever asked for";
+    case ArchiveStatus::kUnsupported:
+      return "cannot be read: " + message;
+    case ArchiveStatus::kDamaged:
+      return "damaged or cut short: " + message;
+    default:
+      return "could not be read: " + message;
+  }
+}
+
+}  // namespace
+
 ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes, std::uint64_t limit) {
   ArchiveContents contents;
   ArchiveReader reader;
   const ArchiveStatus opened = reader.Open(volumes);
   if (opened != ArchiveStatus::kOk) {
-    contents.problems.push_back(opened == ArchiveStatus::kNotAnArchive
-                                    ? "not an archive this program reads: " + reader.message()
-                                    : StatusWords(opened, reader.message()));
+    contents.problems.push_back(OpenWords(opened, reader.message()));
     return contents;
   }
   Reading reading(contents, limit);
@@ -234,11 +255,14 @@ ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes, std:
     const ArchiveStatus next = reader.NextEntry(&entry);
     if (next == ArchiveStatus::kEnd) break;
     if (next != ArchiveStatus::kOk) {
-      contents.problems.push_back(next == ArchiveStatus::kEncrypted
-                                      ? "its list of entries is encrypted; no password is ever "
-                                        "asked for"
-                                      : "damaged: " + reader.message() +
-                                            "; what came before is reported");
+      const std::string words = next == ArchiveStatus::kEncrypted
+                                    ? reader.message() + "; no password is ever asked for"
+                                : next == ArchiveStatus::kUnsupported
+                                    ? "cannot be read further: " + reader.message()
+                                : next == ArchiveStatus::kSourceFailed
+                                    ? "could not be read: " + reader.message()
+                                    : "damaged: " + reader.message();
+      contents.problems.push_back(words + "; what came before is reported");
       break;
     }
     reading.Entry(reader, entry);

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "archive/archive_signature.h"
+#include "archive/archive_reader.h"
 #include "archive/archive_volumes.h"
+#include "client/archive_clients.h"
 #include "client/game_libraries.h"
 #include "platform/folder_walk.h"
 #include "platform/library_file.h"
@@ -46,29 +47,70 @@ FoundClient ClientIn(const std::string& folder, const std::string& engine,
   return client;
 }
 
-// What a file's first bytes say it is.
+// What a file is, by its bytes.
 enum class FileHead {
-  kLibrary,   // "MZ", or a file that cannot be read: the scan will say why
-  kArchive,   // the signature of an archive format the archive reader reads
+  kLibrary,   // "MZ" and no archive, or a file that cannot be read: the scan will say why
+  kArchive,   // libarchive takes it for an archive (a self-extracting one too)
   kNeither,   // readable, and neither
 };
 
-FileHead ReadFileHead(const std::string& path) {
+// `path`'s kind, and for kNeither in `what` what it is instead. A file named as a client's
+// library is one whatever libarchive makes of it: an engine may carry an archive inside it.
+FileHead ReadFileHead(const std::string& path, std::string* what) {
   LibraryFile file;
   std::string error;
   if (!file.Open(path, &error)) return FileHead::kLibrary;
-  std::uint8_t head[kArchiveSignatureSize] = {};
-  std::uint32_t got = 0;
-  while (got < sizeof head) {
-    const ByteSpan span = file.Read(got, static_cast<std::uint32_t>(sizeof head) - got);
-    if (span.size == 0) break;
-    std::memcpy(head + got, span.data, span.size);
-    got += span.size;
+  const ByteSpan head = file.Read(0, 2);
+  if (head.size < 2 && !file.failure().empty()) return FileHead::kLibrary;
+  const bool mz = head.size == 2 && head.data[0] == 'M' && head.data[1] == 'Z';
+  const std::string name = FileNameOf(path);
+  if (mz && (IsLibraryName(name, kEngineFileName) || IsLibraryName(name, kCoreFileName))) {
+    return FileHead::kLibrary;
   }
-  if (got < sizeof head && !file.failure().empty()) return FileHead::kLibrary;
-  if (got >= 2 && head[0] == 'M' && head[1] == 'Z') return FileHead::kLibrary;
-  if (ArchiveSignature(head, got)) return FileHead::kArchive;
-  return FileHead::kNeither;
+  ArchiveReader reader;
+  switch (reader.Recognise({&file})) {
+    case ArchiveStatus::kOk:
+    case ArchiveStatus::kUnsupported:  // named when it is read
+    case ArchiveStatus::kDamaged:      // a compressed stream cut short: said when it is read
+      return FileHead::kArchive;
+    case ArchiveStatus::kNotAnArchive:
+      if (mz) return FileHead::kLibrary;
+      *what = reader.message();
+      return FileHead::kNeither;
+    default:
+      return FileHead::kLibrary;  // the file could not be read: the scan says why
+  }
+}
+
+// A split zip's parts, as `zip -s` names them: x.z01, x.z02, … and last x.zip, which holds
+// the central directory. libarchive reads none of them as the whole: the sentence for `path`
+// when it is one of them, none otherwise.
+std::optional<std::string> SplitZipPart(const std::string& path) {
+  const std::string name = FileNameOf(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  const std::string ext = AsciiLowerCase(name.substr(dot + 1));
+  const std::string stem = path.substr(0, path.size() - (name.size() - dot));
+  std::string reason;
+  const auto exists = [&reason](const std::string& file) {
+    return WhatIsPath(file, &reason) == PathKind::kOther;
+  };
+  const char* upper = name[dot + 1] == 'Z' ? ".Z01" : ".z01";
+  if (ext == "zip" && exists(stem + upper)) {
+    return std::string("a split zip, whose other parts are ") + FileNameOf(stem + upper) +
+           " and on: join the parts with `zip -s 0`, then name the joined zip";
+  }
+  const bool part = ext.size() >= 3 && ext[0] == 'z' &&
+                    std::all_of(ext.begin() + 1, ext.end(),
+                                [](char c) { return c >= '0' && c <= '9'; });
+  if (!part) return std::nullopt;
+  for (const char* last : {".zip", ".ZIP"}) {
+    if (exists(stem + last)) {
+      return "a part of the split zip " + FileNameOf(stem + last) +
+             ": join the parts with `zip -s 0`, then name the joined zip";
+    }
+  }
+  return std::nullopt;
 }
 
 // A volume of a set whose first volume is another file: "x.7z.002", "x.part2.rar", "x.r00".
@@ -142,9 +184,9 @@ bool ClientFinder::Next(std::optional<FoundClient>* client, std::string* problem
       found_.reset();
       return true;
     }
-    if (!archivesFound_.empty()) {
-      *client = std::move(archivesFound_.front());
-      archivesFound_.pop_front();
+    if (!archivesMet_.empty()) {
+      *client = std::move(archivesMet_.front());
+      archivesMet_.pop_front();
       return true;
     }
     if (!walk_) return false;
@@ -175,20 +217,27 @@ void ClientFinder::ExamineFile(const std::string& file) {
     ++clients_;
     return;
   }
-  switch (ReadFileHead(file)) {
+  if (const std::optional<std::string> split = SplitZipPart(file)) {
+    Problem(file + ": " + *split);
+    return;
+  }
+  std::string what;
+  switch (ReadFileHead(file, &what)) {
     case FileHead::kArchive:
       if (IsLaterVolume(FileNameOf(file))) {
         Problem(file + ": a later volume of a multi-volume archive; name its first volume");
         return;
       }
       found_ = ArchiveAt(file);
+      archiveNamed_ = true;
       ++clients_;
+      ++archivesFound_;
       return;
     case FileHead::kNeither:
       if (IsLaterVolume(FileNameOf(file))) {
         Problem(file + ": a later volume of a multi-volume archive; name its first volume");
       } else {
-        Problem(file + ": not a Windows library");
+        noClient_ = "not an archive or library this program reads: " + what;
       }
       return;
     case FileHead::kLibrary:
@@ -213,12 +262,20 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
     for (const std::string& name : listing.files) {
       if (IsLibraryName(name, kEngineFileName) || IsLibraryName(name, kCoreFileName)) continue;
       const std::string path = JoinPath(folder, name);
-      if (IsLaterVolume(name) || ReadFileHead(path) != FileHead::kArchive) continue;
-      archivesFound_.push_back(ArchiveAt(path));
+      if (const std::optional<std::string> split = SplitZipPart(path)) {
+        // Said once, for the part that holds the directory; the others go with it.
+        const std::string ext = AsciiLowerCase(name.substr(name.rfind('.') + 1));
+        if (ext == "zip") Problem(path + ": " + *split);
+        continue;
+      }
+      std::string what;
+      if (IsLaterVolume(name) || ReadFileHead(path, &what) != FileHead::kArchive) continue;
+      archivesMet_.push_back(ArchiveAt(path));
       ++clients_;
+      ++archivesFound_;
     }
     // In byte order of their names, as the walk orders folders.
-    std::sort(archivesFound_.begin(), archivesFound_.end(),
+    std::sort(archivesMet_.begin(), archivesMet_.end(),
               [](const FoundClient& a, const FoundClient& b) { return a.files.folder < b.files.folder; });
   }
   LibraryNameMatch engine;
@@ -236,6 +293,15 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
   ++clients_;
 }
 
+std::string ClientFinder::NoClientReason() const {
+  if (!noClient_.empty()) return noClient_;
+  if (archivesFound_ == 0 || archiveNamed_) return kNoClientInArchive;
+  const std::string archives = archivesFound_ == 1
+                                   ? std::string("archive")
+                                   : std::to_string(archivesFound_) + " archives";
+  return "no client in it (no Engine.dll, nor in the " + archives + " in it)";
+}
+
 ClientSearch FindClients(const std::string& argument, bool archives) {
   ClientFinder finder(argument, archives);
   ClientSearch search;
@@ -250,7 +316,9 @@ ClientSearch FindClients(const std::string& argument, bool archives) {
   }
   search.exists = finder.Exists();
   search.noClientReason = finder.NoClientReason();
+  search.archives = finder.ArchivesFound();
   return search;
 }
 
 }  // namespace l2bi
+

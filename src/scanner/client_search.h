@@ -30,8 +30,11 @@ struct FoundClient {
 struct ClientSearch {
   // False only when the argument names nothing at all; `problems` then says so.
   bool exists = true;
-  // Why it holds no client, when the search knows better than "no Engine.dll in it".
+  // Why it holds no client, when the scan finds none: "no client in it (no Engine.dll)",
+  // or what the search knows better.
   std::string noClientReason;
+  // How many of `clients` are archives, to be read for the clients inside them.
+  std::size_t archives = 0;
   // The clients found, ordered by folder path (component by component, in byte order).
   std::vector<FoundClient> clients;
   // One line per path that could not be examined, "PATH: reason", in the order met: the
@@ -61,8 +64,13 @@ class ClientFinder {
   bool Exists() const { return exists_; }
   std::size_t ClientsFound() const { return clients_; }
   std::size_t ProblemsMet() const { return problems_; }
-  // Why the argument holds no client, when that is known better than "no Engine.dll in it".
-  const std::string& NoClientReason() const { return noClient_; }
+  // How many of the clients found are archives.
+  std::size_t ArchivesFound() const { return archivesFound_; }
+  // Why the argument holds no client, when no client is found in it or in its archives:
+  // "no client in it (no Engine.dll)", "no client in it (no Engine.dll, nor in the 2
+  // archives in it)", or what the search knows better ("not an archive or library this
+  // program reads: it begins …").
+  std::string NoClientReason() const;
 
  private:
   // Takes in the argument when it names a file.
@@ -74,22 +82,27 @@ class ClientFinder {
   std::unique_ptr<FolderWalk> walk_;  // none when the argument is no folder, or the walk ended
   std::deque<std::string> waiting_;   // problems met and not yet returned, in order
   std::optional<FoundClient> found_;  // returned after the problems waiting before it
-  std::deque<FoundClient> archivesFound_;  // in the folder last examined, after its client
+  std::deque<FoundClient> archivesMet_;  // in the folder last examined, after its client
   bool archives_ = false;
   bool exists_ = true;
   std::size_t clients_ = 0;
+  std::size_t archivesFound_ = 0;
+  bool archiveNamed_ = false;  // the argument is itself an archive
   std::size_t problems_ = 0;
   std::string noClient_;
 };
 
 // `argument` as given on the command line (UTF-8 on Windows). A file (or a link to one)
-// named Core.dll in any case names the client whose engine lies beside it; a file whose first
-// bytes are an archive's (zip, 7z, RAR, tar, cab, and tar in gzip, bzip2, xz or zstd) is that
-// archive, with the further volumes of a multi-volume set that lie beside it, and a later
-// volume named alone is a problem; any other file is a client's engine library, whatever its
-// name, with the core library looked for beside it, unless it is readable and not a Windows
-// library (no "MZ" at its start), which is a problem. With `archives`, a folder search also
-// finds every archive it meets by its content, after the client of the same folder, if any;
+// named Core.dll in any case names the client whose engine lies beside it; a file that
+// libarchive takes for an archive (ArchiveReader::Recognise: every format it reads, a
+// self-extracting .exe too, unless the file is named Engine.dll or Core.dll) is that archive,
+// with the further volumes of a multi-volume set that lie beside it, and a later volume named
+// alone is a problem, as is a part of a split zip (x.zip with x.z01, …: libarchive reads
+// none whole); any other Windows library ("MZ" at its start) or unreadable file is a client's
+// engine library, whatever its name, with the core library looked for beside it; a readable
+// file that is neither holds no client, and NoClientReason says what it is instead. With
+// `archives`, a folder search also finds every archive it meets by the same decision, after
+// the client of the same folder, if any, and names each split zip once as a problem;
 // each archive counts among the clients found. A folder (or a link to one, when it is the argument itself) is searched: every folder
 // below it, itself included, that holds a non-folder entry named Engine.dll in any mix of
 // case is a client, its core library the entry named Core.dll in any case (spelt exactly so,

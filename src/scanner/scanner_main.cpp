@@ -127,8 +127,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
                "With each candidate release, the sources its entry names.")
       ->option_text(" ");
   app.add_flag("-z,--archives", options.archives,
-               "A folder search also reads the archives it meets (zip, 7z,\n"
-               "RAR, tar, cab); an archive named as a PATH is always read.")
+               "A folder search also reads the archives it meets (any that\n"
+               "libarchive reads); an archive named as a PATH is always read.")
       ->option_text(" ");
   app.add_flag("--draft-entry", options.draftEntry,
                "For each client no SHA-256 names, a catalogue entry with\n"
@@ -252,12 +252,10 @@ struct Found {
   std::vector<Client> clients;               // one on disk; those found inside an archive
   std::vector<std::string> archiveVolumes;   // an archive's files; empty on disk
   std::vector<std::string> archiveProblems;  // lines for standard error, the archive's path first
-  bool named = false;                        // the archive was a PATH itself
 
-  static Found Of(FoundClient&& found, bool named) {
+  static Found Of(FoundClient&& found) {
     Found item;
     item.archiveVolumes = std::move(found.archiveVolumes);
-    item.named = named;
     if (item.archiveVolumes.empty()) {
       item.clients.push_back({std::move(found.files), std::move(found.problems), {}, {}});
     }
@@ -368,18 +366,17 @@ std::optional<std::string> LibraryAt(const std::string& target, const std::vecto
   return std::nullopt;
 }
 
-// The exit code a PATH leaves once its search is over (at least `exitCode`), and in
-// `noClient` the line that says it holds no client, when that is the news: problems met in
-// it were said already, and may be why no client was found.
+// The exit code a PATH leaves once its search and the reading of the archives it met are
+// over (at least `exitCode`), and in `noClient` the line that says what it holds, when it
+// holds no client: a folder and an archive alike. Problems met in it (its archives' own
+// among them) were said already, and may be why no client was found.
 int SearchEnded(const std::string& path, bool exists, std::size_t problems, std::size_t clients,
                 const std::string& noClientReason, int exitCode, std::string* noClient) {
   if (!exists) return kExitUsage;
   // Something in it could not be read, so it may hold clients that were not found.
   if (problems > 0) return std::max(exitCode, kExitProblem);
   if (clients == 0) {
-    *noClient = path + ": " +
-                (noClientReason.empty() ? std::string("no client in it (no Engine.dll)")
-                                        : noClientReason);
+    *noClient = path + ": " + noClientReason;
     return kExitUsage;
   }
   return exitCode;
@@ -407,9 +404,6 @@ class ScanWorkers {
     const std::string& path = item.archiveVolumes.front();
     for (const std::string& problem : archive.problems) {
       item.archiveProblems.push_back(path + ": " + problem);
-    }
-    if (archive.clients.empty() && archive.problems.empty() && item.named) {
-      item.archiveProblems.push_back(path + ": " + kNoClientInArchive);
     }
     for (ScanWorker::ArchivedScan& scanned : archive.clients) {
       Client client{std::move(scanned.files), {}, std::move(scanned.facts), {}};
@@ -451,18 +445,15 @@ int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue,
   for (const std::string& path : options.paths) {
     ClientSearch search = FindClients(path, options.archives);
     for (const std::string& problem : search.problems) Error(problem);
-    std::string noClient;
-    exitCode = SearchEnded(path, search.exists, search.problems.size(), search.clients.size(),
-                           search.noClientReason, exitCode, &noClient);
-    if (!noClient.empty()) Error(noClient);
+    std::size_t problems = search.problems.size();
+    const std::size_t before = clients.size();
     for (FoundClient& found : search.clients) {
       const bool archive = !found.archiveVolumes.empty();
-      const bool named = found.files.folder == path;
-      Found item = Found::Of(std::move(found), named);
+      Found item = Found::Of(std::move(found));
       if (archive) {
         workers.Scan(item, 0, catalogue, setting);
         for (const std::string& problem : item.archiveProblems) Error(problem);
-        if (!item.archiveProblems.empty()) exitCode = std::max(exitCode, kExitProblem);
+        problems += item.archiveProblems.size();
       }
       for (Client& client : item.clients) {
         read.push_back(archive ? item.archiveVolumes
@@ -471,6 +462,10 @@ int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue,
         clients.push_back(std::move(client));
       }
     }
+    std::string noClient;
+    exitCode = SearchEnded(path, search.exists, problems, clients.size() - before,
+                           search.noClientReason, exitCode, &noClient);
+    if (!noClient.empty()) Error(noClient);
   }
   if (exitCode == kExitUsage || clients.empty()) return exitCode;
   if (clients.size() != 1) {
@@ -501,6 +496,15 @@ int RunInfoTxt(const Options& options, const std::vector<Release>& catalogue,
 struct ListedItem {
   std::optional<Found> found;
   std::string problem;
+  // The end of a PATH's search, after every item it found: what it holds is known once the
+  // archives among them are read.
+  struct PathEnd {
+    std::string path;
+    bool exists = true;
+    std::size_t problems = 0;  // lines the search met in it
+    std::string noClientReason;
+  };
+  std::optional<PathEnd> pathEnd;
 };
 
 // Every client under the PATHs, a result each, written in the search's order as soon as
@@ -532,20 +536,14 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
           item.problem = std::move(problem);
           return Produced::kReady;
         }
-        const bool named = found->files.folder == options.paths[nextPath - 1];
-        item.found = Found::Of(std::move(*found), named);
+        item.found = Found::Of(std::move(*found));
         progress.Found();
         return Produced::kWork;
       }
-      std::string noClient;
-      exitCode = SearchEnded(options.paths[nextPath - 1], finder->Exists(),
-                             finder->ProblemsMet(), finder->ClientsFound(),
-                             finder->NoClientReason(), exitCode, &noClient);
+      item.pathEnd = ListedItem::PathEnd{options.paths[nextPath - 1], finder->Exists(),
+                                         finder->ProblemsMet(), finder->NoClientReason()};
       finder.reset();
-      if (!noClient.empty()) {
-        item.problem = std::move(noClient);
-        return Produced::kReady;
-      }
+      return Produced::kReady;
     }
   };
   const auto scan = [&](std::size_t i, unsigned worker) {
@@ -557,14 +555,29 @@ int RunListing(const Options& options, const std::vector<Release>& catalogue,
   std::size_t unnamed = 0;
   std::size_t withProblems = 0;
   std::string outputError;
+  // Since the current PATH's search began: the clients written, and its archives' problems.
+  std::size_t pathClients = 0;
+  std::size_t pathArchiveProblems = 0;
   const auto emit = [&](std::size_t i) {
     progress.Clear();
     ListedItem item = std::move(slots[i % kAhead]);
     slots[i % kAhead] = ListedItem();
+    if (item.pathEnd) {
+      std::string noClient;
+      exitCode = SearchEnded(item.pathEnd->path, item.pathEnd->exists,
+                             item.pathEnd->problems + pathArchiveProblems, pathClients,
+                             item.pathEnd->noClientReason, exitCode, &noClient);
+      if (!noClient.empty()) Error(noClient);
+      pathClients = 0;
+      pathArchiveProblems = 0;
+      return true;
+    }
     if (!item.found) {
       Error(item.problem);
       return true;
     }
+    pathClients += item.found->clients.size();
+    pathArchiveProblems += item.found->archiveProblems.size();
     std::string text;
     for (const Client& client : item.found->clients) {
       if (!client.answer.complete) exitCode = std::max(exitCode, kExitProblem);

@@ -233,15 +233,21 @@ TEST(ArchiveReaderTest, TellsDataThatIsNoArchiveFromAnArchiveItCannotRead) {
     const char* message;
   };
   const Case cases[] = {
-      {"nothing", {}, ArchiveStatus::kNotAnArchive, "not an archive this program reads"},
-      {"a library", pe, ArchiveStatus::kNotAnArchive, "not an archive this program reads"},
+      {"nothing", {}, ArchiveStatus::kNotAnArchive, "an empty file"},
+      {"a library", pe, ArchiveStatus::kNotAnArchive, "it begins 4D 5A "},
+      // Shown as hex and printable ASCII: the line break is a dot, never a line break.
       {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, ArchiveStatus::kNotAnArchive,
-       "not an archive this program reads"},
+       "it begins 68 65 6C 6C 6F 0A (\"hello.\")"},
       {"a gzip of a library", gzipOfALibrary, ArchiveStatus::kNotAnArchive,
-       "gzip-compressed data that is not an archive this program reads"},
+       "gzip-compressed data that holds no archive"},
+      {"an mtree list, by its mark", {'#', 'm', 't', 'r', 'e', 'e', '\n', '.', '/', 'x', '\n'},
+       ArchiveStatus::kUnsupported, "an mtree file"},
+      {"lzop, which only the lzop program unpacks",
+       {0x89, 'L', 'Z', 'O', 0x00, '\r', '\n', 0x1A, '\n', 0x10, 0x30}, ArchiveStatus::kUnsupported,
+       "only by running the lzop program"},
       {"a zip signature alone", {'P', 'K', 3, 4}, ArchiveStatus::kDamaged, "Truncated ZIP"},
       {"a 7z signature alone", {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C}, ArchiveStatus::kDamaged,
-       "damaged or cut short"},
+       "its bytes end early or contradict themselves"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

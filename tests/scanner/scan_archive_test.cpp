@@ -150,8 +150,111 @@ TEST_F(ScanArchiveTest, AFolderSearchReadsArchivesOnlyWithZ) {
   EXPECT_EQ(Scan({"--json", "-z", "-j", "1", At("mixed")}).out, z.out);
   // A file named like an archive that is none is not read as one.
   const ScanRun notes = Scan({At("mixed/notes.zip")});
-  EXPECT_EQ(notes.exitCode, 1);
-  ExpectErrorLines(notes.err, {At("mixed/notes.zip") + ": not a Windows library"});
+  EXPECT_EQ(notes.exitCode, 2);
+  ExpectErrorLines(notes.err, {At("mixed/notes.zip") + ": not an archive or library this program reads: it begins "});
+}
+
+// One rule for every PATH that holds no client, a folder or an archive: exit 2 and one line
+// that says what it holds, for people and scripts alike; a PATH whose archive could not be
+// read may hold one, and exits 1 with the archive's problem.
+TEST_F(ScanArchiveTest, APathWithoutAClientExitsTwoWithOneLineWhateverItIs) {
+  WriteAll(At("words/readme.txt"), std::string("no client here\n"));
+  ASSERT_TRUE(ArchiveOf("zip", At("lonely/only.zip"), At("words")));
+  const std::string zip = At("lonely/only.zip");
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"an archive named", {zip}, zip + ": no client in it (no Engine.dll)"},
+      {"a folder whose archive holds none, with -z", {"-z", At("lonely")},
+       At("lonely") + ": no client in it (no Engine.dll, nor in the archive in it)"},
+      {"the folder without -z", {At("lonely")}, At("lonely") + ": no client in it (no Engine.dll)"},
+      {"the archive for --info-txt", {"--info-txt", "-", zip}, zip + ": no client in it (no Engine.dll)"},
+      {"the folder for --info-txt, with -z", {"--info-txt", "-", "-z", At("lonely")},
+       At("lonely") + ": no client in it (no Engine.dll, nor in the archive in it)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const bool json : {false, true}) {
+      std::vector<std::string> arguments = row.arguments;
+      if (json && arguments.front() != "--info-txt") arguments.insert(arguments.begin(), "--json");
+      const ScanRun run = Scan(arguments);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.out, "");
+      ExpectErrorLines(run.err, {row.line});
+    }
+  }
+  // A file that is neither says what it is, once: compressed data holding no archive.
+  ASSERT_EQ(std::system(("gzip -c " + At("words/readme.txt") + " > " + At("words.gz")).c_str()), 0);
+  const ScanRun gzip = Scan({At("words.gz")});
+  EXPECT_EQ(gzip.exitCode, 2);
+  EXPECT_EQ(gzip.err, "l2buildinfo-scan: " + At("words.gz") +
+                          ": not an archive or library this program reads: gzip-compressed data "
+                          "that holds no archive\n");
+  // Cut short, the archive may have held a client: its problem, exit 1, and no "no client".
+  WriteAll(At("cut/only.zip"), ReadAll(zip).substr(0, 40));
+  const ScanRun cut = Scan({At("cut/only.zip")});
+  EXPECT_EQ(cut.exitCode, 1);
+  ExpectErrorLines(cut.err, {At("cut/only.zip") + ": damaged or cut short: "});
+  const ScanRun cutFolder = Scan({"-z", At("cut")});
+  EXPECT_EQ(cutFolder.exitCode, 1);
+  ExpectErrorLines(cutFolder.err, {At("cut/only.zip") + ": damaged or cut short: "});
+}
+
+// A zip behind a Windows program, its offsets moved to match (`zip -A`), as self-extracting
+// archives are made: read as the archive it is when it is named so, and as the library it is
+// when it is named as an engine.
+TEST_F(ScanArchiveTest, ASelfExtractingArchiveIsReadAsAnArchive) {
+  const std::string stub = ReadAll(At("engine.dll"));
+  WriteAll(At("sfx/setup.exe"), stub + ReadAll(At("arc/clients.zip")));
+  ASSERT_EQ(std::system(("zip -qA " + At("sfx/setup.exe")).c_str()), 0);
+  const ScanRun run = Scan({"--json", At("sfx/setup.exe")});
+  EXPECT_EQ(run.err, "");
+  const std::vector<Json> lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0].at("folder"), At("sfx/setup.exe") + ": L2EU-P152-D20140513-a/system");
+  EXPECT_EQ(lines[0].at("protocolVersion"), 152);
+  EXPECT_EQ(lines[1].at("folder"), At("sfx/setup.exe") + ": second");
+
+  fs::create_directories(At("sfx-named/system"));
+  fs::copy_file(At("sfx/setup.exe"), At("sfx-named/system/Engine.dll"));
+  const ScanRun named = Scan({"--json", At("sfx-named/system/Engine.dll")});
+  const std::vector<Json> library = JsonLines(named.out);
+  ASSERT_EQ(library.size(), 1u) << named.out << named.err;
+  EXPECT_EQ(library[0].at("engine"), At("sfx-named/system/Engine.dll"));
+  EXPECT_TRUE(library[0].at("archive").is_null());
+  EXPECT_EQ(library[0].at("protocolVersion"), 152);
+}
+
+// zip -s writes x.z01, x.z02, … and last x.zip, which libarchive reads none of whole: each
+// part named says to join them, and a folder search says it once, of x.zip.
+TEST_F(ScanArchiveTest, ASplitZipSaysHowToJoinItsParts) {
+  std::string noise;
+  std::uint32_t state = 1;
+  for (int i = 0; i < 200000; ++i) {  // bytes zip cannot shrink, so that it splits
+    state = state * 1103515245u + 12345u;
+    noise += static_cast<char>(state >> 16);
+  }
+  WriteAll(At("to-split/L2EU-P152-D20140513-a/system/Textures.utx"), noise);
+  fs::copy_file(At("clients/L2EU-P152-D20140513-a/system/Engine.dll"),
+                At("to-split/L2EU-P152-D20140513-a/system/Engine.dll"));
+  fs::create_directories(At("split"));
+  ASSERT_EQ(std::system(("cd " + At("to-split") + " && zip -qr -s 64k " + At("split/x.zip") +
+                         " L2EU-P152-D20140513-a").c_str()),
+            0);
+  ASSERT_TRUE(fs::exists(At("split/x.z01")));
+  const std::string join = ": join the parts with `zip -s 0`, then name the joined zip";
+  const ScanRun last = Scan({At("split/x.zip")});
+  EXPECT_EQ(last.exitCode, 1);
+  ExpectErrorLines(last.err, {At("split/x.zip") + ": a split zip, whose other parts are x.z01 and on" + join});
+  const ScanRun first = Scan({At("split/x.z01")});
+  EXPECT_EQ(first.exitCode, 1);
+  ExpectErrorLines(first.err, {At("split/x.z01") + ": a part of the split zip x.zip" + join});
+  const ScanRun folder = Scan({"-z", At("split")});
+  EXPECT_EQ(folder.exitCode, 1);
+  ExpectErrorLines(folder.err, {At("split/x.zip") + ": a split zip, whose other parts are x.z01 and on" + join});
 }
 
 TEST_F(ScanArchiveTest, AMultiVolumeSetIsReadFromItsFirstVolume) {

@@ -529,9 +529,11 @@ TEST_F(ScanCliTest, WhatAPathMayBe) {
   };
   const std::vector<Row> rows{
       {"a core alone", At("lonely/Core.dll"), 2, At("lonely/Core.dll") + ": no Engine.dll beside it"},
-      {"a text file", At("nothing/readme.txt"), 1, At("nothing/readme.txt") + ": not a Windows library"},
-      {"an engine that is not a library", At("broken/system/Engine.dll"), 1,
-       At("broken/system/Engine.dll") + ": not a Windows library"},
+      // A file that holds no client exits as a folder without one does, saying what it is.
+      {"a text file", At("nothing/readme.txt"), 2,
+       At("nothing/readme.txt") + ": not an archive or library this program reads: it begins "},
+      {"an engine that is not a library", At("broken/system/Engine.dll"), 2,
+       At("broken/system/Engine.dll") + ": not an archive or library this program reads: it begins "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

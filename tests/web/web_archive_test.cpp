@@ -293,7 +293,9 @@ class ArchiveReadingTest : public ::testing::Test {
     ScanSetting setting;
     setting.environment = {"XDG_CONFIG_HOME=" + At("config")};
     const ScanRun run = RunScan({"--json", "--hash", path}, At("out.stdout"), At("out.stderr"), setting);
-    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1 ||
+                (run.exitCode == 2 && run.out.empty()))  // an archive without a client
+        << run.err;
     Said said;
     said.lines = Lines(run.out);
     for (const std::string& line : Lines(run.err)) {
@@ -502,8 +504,8 @@ TEST_F(ArchiveReadingTest, AnArchiveNotReadIsAProblemOfItsOwn) {
       {"the browser could not read it", 2, "", 0, "NotReadableError: The file\x1B went away",
        "could not be read: NotReadableError: The file\\x1B went away"},
       {"no archive at all", 0, "PK is how this note starts\n", 0, "",
-       "not an archive this program reads"},
-      {"a zip cut short in its signature", 0, "PK\x03\x04", 0, "", "could not be unpacked: "},
+       "not an archive or library this program reads: it begins 50 4B 20 69 73 20 68 6F"},
+      {"a zip cut short in its signature", 0, "PK\x03\x04", 0, "", "damaged or cut short: "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
