@@ -60,10 +60,12 @@ bool ReadProtocolNumbers(std::string_view text, std::vector<std::uint32_t>* numb
     const std::size_t start = at;
     while (at < text.size() && !Separator(text[at])) ++at;
     const std::string_view piece = text.substr(start, at - start);
-    const bool digits = piece.size() <= 10 && std::all_of(piece.begin(), piece.end(), [](char c) {
-                          return c >= '0' && c <= '9';
-                        });
-    const std::uint64_t value = digits ? std::stoull(std::string(piece)) : 0;
+    bool digits = piece.size() <= 10;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; digits && i < piece.size(); ++i) {
+      digits = piece[i] >= '0' && piece[i] <= '9';
+      value = value * 10 + static_cast<std::uint64_t>(piece[i] - '0');
+    }
     if (!digits || value > kMaxProtocolVersion) {
       *fault = "\"" + ShownText(piece, TextSource::kSystem) +
                "\" is not a protocol number from 0 to 2147483647";

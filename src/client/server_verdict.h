@@ -13,6 +13,10 @@
 
 namespace l2bi {
 
+// The largest configuration file read: a server's Server.ini is a few kilobytes; anything
+// this large is the wrong file.
+constexpr std::uint32_t kMaxServerFileSize = 4u * 1024u * 1024u;
+
 // A server's configuration as given to the program.
 struct ServerConfiguration {
   std::string file;  // as named by the person: "game/config/Server.ini"

@@ -8,10 +8,6 @@
 
 namespace l2bi {
 
-// The largest configuration file read: a server's Server.ini is a few kilobytes; anything
-// this large is the wrong file.
-constexpr std::size_t kMaxServerFileSize = 4u * 1024u * 1024u;
-
 // The protocol numbers each of `files` accepts, in order. False at the first file that
 // cannot be read or does not say what its server accepts: `error` is then one line,
 // "FILE:LINE: what is wrong; what was expected" or "FILE: cannot be read: reason", and
