@@ -1,6 +1,7 @@
 #include "client/protocol_query.h"
 
 #include <algorithm>
+#include <set>
 
 #include "protocol/protocol_version.h"
 #include "report/plain_text.h"
@@ -51,6 +52,7 @@ ProtocolQuery QueryProtocol(std::uint32_t number, const std::vector<Release>& ca
 bool ReadProtocolNumbers(std::string_view text, std::vector<std::uint32_t>* numbers,
                          std::string* fault) {
   std::vector<std::uint32_t> read;
+  std::set<std::uint32_t> seen;
   std::size_t at = 0;
   while (at < text.size()) {
     if (Separator(text[at])) {
@@ -71,8 +73,9 @@ bool ReadProtocolNumbers(std::string_view text, std::vector<std::uint32_t>* numb
                "\" is not a protocol number from 0 to 2147483647";
       return false;
     }
+    // Each once, in the order first given; a pasted text may hold very many.
     const auto number = static_cast<std::uint32_t>(value);
-    if (std::find(read.begin(), read.end(), number) == read.end()) read.push_back(number);
+    if (seen.insert(number).second) read.push_back(number);
   }
   if (read.empty()) {
     *fault = "no protocol number given";

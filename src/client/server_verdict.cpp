@@ -11,6 +11,8 @@ namespace {
 // Beyond this many, the releases a refusal names end in a count: a wide range would
 // otherwise name half the catalogue on one line.
 constexpr std::size_t kNamedReleases = 6;
+// The same for the numbers of a list.
+constexpr std::size_t kNamedNumbers = 12;
 
 std::string Shown(const std::string& text) { return ShownText(text, TextSource::kSystem); }
 
@@ -26,8 +28,12 @@ std::string AcceptedNumbers(const ServerProtocols& protocols) {
                : std::to_string(*protocols.from) + " to " + std::to_string(*protocols.to);
   }
   std::string text;
-  for (const std::uint32_t number : protocols.listed) {
-    text += (text.empty() ? "" : ", ") + std::to_string(number);
+  const std::size_t named = std::min(protocols.listed.size(), kNamedNumbers);
+  for (std::size_t i = 0; i < named; ++i) {
+    text += (i == 0 ? "" : ", ") + std::to_string(protocols.listed[i]);
+  }
+  if (named < protocols.listed.size()) {
+    text += " and " + std::to_string(protocols.listed.size() - named) + " more";
   }
   return text;
 }

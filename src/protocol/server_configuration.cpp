@@ -183,11 +183,15 @@ bool ReadList(const PropertyEntry& entry, ServerProtocols* protocols, std::strin
                  ", not a protocol number; expected numbers from 0 to 2147483647 separated by ';'";
         return false;
       }
-      if (std::find(listed.begin(), listed.end(), *number) == listed.end()) listed.push_back(*number);
+      listed.push_back(*number);
     }
     if (end == value.size()) break;
     start = end + 1;
   }
+  // Each number once, least first: a file may list hundreds of thousands, and each client is
+  // looked up in them.
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
   if (listed.empty()) {
     *fault = Number(entry.line) + ": " + kListKey +
              " names no protocol number; expected numbers separated by ';', as 267;268;271;273";
@@ -282,8 +286,7 @@ bool ReadProperties(std::string_view bytes, std::vector<PropertyEntry>* entries,
 
 bool AcceptsProtocol(const ServerProtocols& protocols, std::uint32_t number) {
   if (protocols.from && protocols.to) return number >= *protocols.from && number <= *protocols.to;
-  return std::find(protocols.listed.begin(), protocols.listed.end(), number) !=
-         protocols.listed.end();
+  return std::binary_search(protocols.listed.begin(), protocols.listed.end(), number);
 }
 
 bool ReadServerProtocols(std::string_view bytes, ServerProtocols* protocols, std::string* fault) {

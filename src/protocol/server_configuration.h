@@ -35,8 +35,8 @@ bool ReadProperties(std::string_view bytes, std::vector<PropertyEntry>* entries,
 
 // What a server's configuration says it accepts, and where it says it.
 struct ServerProtocols {
-  // The numbers of an AllowedProtocolRevisions list in the file's order, each once; for a
-  // range, empty.
+  // The numbers of an AllowedProtocolRevisions list, each once, least first; for a range,
+  // empty.
   std::vector<std::uint32_t> listed;
   // For a range, its two ends, each accepted with every number between; none for a list.
   std::optional<std::uint32_t> from, to;

@@ -82,8 +82,8 @@ TEST(ServerConfigurationTest, EachFormatAndSyntaxGivesTheNumbersAndTheirLine) {
        {{267, 268, 271, 273}, {}, {}, 1, "AllowedProtocolRevisions = 267 ; 268\t;271 ;  273"}},
       {"empty pieces are passed over", "AllowedProtocolRevisions = ;267;;268;",
        {{267, 268}, {}, {}, 1, "AllowedProtocolRevisions = ;267;;268;"}},
-      {"a number twice is one", "AllowedProtocolRevisions = 152;148;152",
-       {{152, 148}, {}, {}, 1, "AllowedProtocolRevisions = 152;148;152"}},
+      {"each number once, least first", "AllowedProtocolRevisions = 152;148;152",
+       {{148, 152}, {}, {}, 1, "AllowedProtocolRevisions = 152;148;152"}},
       {"escapes in the key and the value", "Allowed\\u0050rotocol\\Revisions = \\u0031\\u00352",
        {{152}, {}, {}, 1, "AllowedProtocolRevisions = 152"}},
       {"an escaped '=' belongs to another key",
@@ -215,6 +215,22 @@ TEST(ServerConfigurationTest, EveryKeyAsPropertiesLoadReadsIt) {
     EXPECT_EQ(entries[i].value, expected[i][1]);
     EXPECT_EQ(std::to_string(entries[i].line), expected[i][2]);
   }
+}
+
+// A file at the size the scanner reads at most, listing hundreds of thousands of numbers, is
+// read in one pass and each number looked up without a walk through them all.
+TEST(ServerConfigurationTest, AListOfVeryManyNumbersIsReadWhole) {
+  std::string bytes = "AllowedProtocolRevisions = ";
+  std::uint32_t count = 0;
+  for (std::uint32_t n = 1000000; bytes.size() < 4u * 1024u * 1024u - 16; n += 7, ++count) {
+    bytes += std::to_string(n) + ";";
+  }
+  ServerProtocols protocols;
+  std::string fault;
+  ASSERT_TRUE(ReadServerProtocols(bytes, &protocols, &fault)) << fault;
+  EXPECT_EQ(protocols.listed.size(), count);
+  EXPECT_TRUE(AcceptsProtocol(protocols, 1000000 + 7 * (count - 1)));
+  EXPECT_FALSE(AcceptsProtocol(protocols, 1000001));
 }
 
 TEST(ServerConfigurationTest, AcceptsWhatTheListOrTheRangeHolds) {

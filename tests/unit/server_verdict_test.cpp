@@ -217,6 +217,19 @@ TEST(ServerVerdictTest, AWideRangeNamesSomeReleasesAndCountsTheRest) {
   EXPECT_EQ(text.find("1006"), std::string::npos) << text;
 }
 
+TEST(ServerVerdictTest, ALongListNamesTwelveNumbersAndCountsTheRest) {
+  std::vector<std::uint32_t> listed;
+  for (std::uint32_t n = 1; n <= 20; ++n) listed.push_back(n);
+  AnswerSetting setting;
+  setting.servers = {List("long.ini", 4, listed, "AllowedProtocolRevisions = 1;2;…")};
+  const ClientAnswer answer = Answer(Facts(152, Noon("2009-06-01")), Catalogue(), setting);
+  ASSERT_EQ(answer.servers.size(), 1u);
+  EXPECT_EQ(answer.servers[0].text,
+            "refuses protocol 152: it accepts 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 and 8 more, "
+            "numbers the catalogue holds for no release (long.ini:4)");
+  EXPECT_EQ(answer.servers[0].listed.size(), 20u);
+}
+
 TEST(ProtocolQueryTest, AKnownASharedAndAnUnknownNumber) {
   const std::vector<Release> catalogue = Catalogue();
   AnswerSetting scanner;
