@@ -73,15 +73,18 @@ ServerVerdict JudgeServer(const ServerConfiguration& server, std::optional<std::
     if (Holds(protocols, release)) verdict.releases.push_back(&release);
   }
   const std::string place = Shown(server.file) + ":" + std::to_string(protocols.line);
+  // A piece of the list that is only a control character is passed over, as the servers do,
+  // and stays in the setting as the file wrote it.
+  const std::string setting = Shown(protocols.setting);
   if (!protocol) {
     verdict.text = "cannot tell: the files give no protocol number (" + place + " " +
-                   protocols.setting + ")";
+                   setting + ")";
     return verdict;
   }
   verdict.accepts = AcceptsProtocol(protocols, *protocol);
   const std::string number = "protocol " + std::to_string(*protocol);
   verdict.text = *verdict.accepts
-                     ? "accepts " + number + " (" + place + " " + protocols.setting + ")"
+                     ? "accepts " + number + " (" + place + " " + setting + ")"
                      : "refuses " + number + ": it accepts " + AcceptedNumbers(protocols) + ", " +
                            AcceptedReleases(verdict.releases, protocols) + " (" + place + ")";
   return verdict;

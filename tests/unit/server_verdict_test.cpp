@@ -185,6 +185,23 @@ TEST(ServerVerdictTest, EachServerAcceptsOrRefusesAndARefusalIsAProblem) {
   EXPECT_TRUE(Answer(Facts(152, Noon("2009-06-01")), catalogue, setting).complete);
 }
 
+// A control character the servers pass over as an empty piece is shown escaped, never sent
+// to the terminal or the page as it is.
+TEST(ServerVerdictTest, AControlInTheSettingIsShownEscaped) {
+  ServerProtocols protocols;
+  std::string fault;
+  ASSERT_TRUE(ReadServerProtocols("AllowedProtocolRevisions = 152;\x1b;\n", &protocols,
+                                  &fault))
+      << fault;
+  EXPECT_EQ(protocols.listed, std::vector<std::uint32_t>{152});
+  AnswerSetting setting;
+  setting.servers = {ServerConfiguration{"ctl.ini", protocols}};
+  const ClientAnswer answer = Answer(Facts(152, Noon("2009-06-01")), Catalogue(), setting);
+  ASSERT_EQ(answer.servers.size(), 1u);
+  EXPECT_EQ(answer.servers[0].text.find('\x1b'), std::string::npos) << answer.servers[0].text;
+  EXPECT_NE(answer.servers[0].text.find("152;\\x1B;"), std::string::npos) << answer.servers[0].text;
+}
+
 TEST(ServerVerdictTest, AClientWithoutANumberIsNotJudged) {
   AnswerSetting setting;
   setting.servers = {List("Server.ini", 68, {148, 152}, "AllowedProtocolRevisions = 148;152")};
