@@ -243,9 +243,6 @@ bool ReadRange(const PropertyEntry* min, const PropertyEntry* max, ServerProtoco
 
 bool ReadProperties(std::string_view bytes, std::vector<PropertyEntry>* entries,
                     std::string* fault) {
-  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    bytes.remove_prefix(kByteOrderMark.size());
-  }
   std::vector<PropertyEntry> read;
   for (const LogicalLine& logical : LogicalLines(bytes)) {
     const std::string& text = logical.text;
@@ -295,6 +292,20 @@ bool ReadServerProtocols(std::string_view bytes, ServerProtocols* protocols, std
   const PropertyEntry* list = nullptr;
   const PropertyEntry* min = nullptr;
   const PropertyEntry* max = nullptr;
+  // The servers read the file through a Java reader that keeps a byte-order mark as a
+  // character: on a first line that is a comment it makes a key nobody asks for, but before
+  // one of these keys it makes the key another name, and the server goes by its default.
+  if (!entries.empty() && entries.front().line == 1 &&
+      std::string_view(entries.front().key).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    const std::string_view key = std::string_view(entries.front().key).substr(kByteOrderMark.size());
+    if (key == kListKey || key == kMinKey || key == kMaxKey) {
+      *fault = "1: " + std::string(key) +
+               " directly after a byte-order mark, which the servers read as part of the key's "
+               "name, so they do not see it; expected a first line before it (a comment), or the "
+               "file saved without the mark";
+      return false;
+    }
+  }
   if (!OneValue(entries, kListKey, &list, fault) || !OneValue(entries, kMinKey, &min, fault) ||
       !OneValue(entries, kMaxKey, &max, fault)) {
     return false;

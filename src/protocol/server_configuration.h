@@ -26,8 +26,8 @@ struct PropertyEntry {
 // an odd number of backslashes goes on in the next, whose leading blanks are dropped; the key
 // ends at the first '=', ':' or blank not escaped, and one '=' or ':' with blanks around it
 // separates it from the value; \t \n \r \f and \uXXXX are escapes, and a backslash before any
-// other character stands for that character. A UTF-8 byte-order mark at the start is not part
-// of the first line. Other bytes pass through as they are.
+// other character stands for that character. Other bytes pass through as they are: a UTF-8
+// byte-order mark too, which the servers' Java readers keep as a character of the first line.
 // False when an escape \u is not followed by four hex digits (the one fault Properties.load
 // stops on): `fault` is then "LINE: what is wrong" and `entries` is left untouched.
 bool ReadProperties(std::string_view bytes, std::vector<PropertyEntry>* entries,
@@ -52,8 +52,9 @@ bool AcceptsProtocol(const ServerProtocols& protocols, std::uint32_t number);
 // The protocol numbers of `bytes`, a server's configuration file. A list is a value of
 // decimal numbers separated by ';', blanks around each allowed and an empty piece passed over
 // (as the servers pass it over); a range is two keys, each one decimal number, the first at
-// most the second. Nothing is guessed: false when the file holds none of the keys, both a list
-// and a range, a key twice with different values, one end of a range without the other, a
+// most the second. A byte-order mark before a first line that is a comment changes nothing.
+// Nothing is guessed: false when the file holds none of the keys, one of them directly after a
+// byte-order mark (the servers do not see it), both a list and a range, a key twice with different values, one end of a range without the other, a
 // value that is not what its key takes, or a number above 2147483647. `fault` is then
 // "LINE: what is wrong; what was expected" (or "what is wrong" for a file without the keys)
 // and `protocols` is left untouched.

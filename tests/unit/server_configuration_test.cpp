@@ -72,8 +72,8 @@ TEST(ServerConfigurationTest, EachFormatAndSyntaxGivesTheNumbersAndTheirLine) {
        {{9}, {}, {}, 4, "AllowedProtocolRevisions = 9"}},
       {"a comment ending in a backslash does not go on", "# see \\\nAllowedProtocolRevisions=5\n",
        {{5}, {}, {}, 2, "AllowedProtocolRevisions = 5"}},
-      {"a byte-order mark", "\xEF\xBB\xBF" "AllowedProtocolRevisions = 746\r\n",
-       {{746}, {}, {}, 1, "AllowedProtocolRevisions = 746"}},
+      {"a byte-order mark before a comment", "\xEF\xBB\xBF# Server\r\nAllowedProtocolRevisions = 746\r\n",
+       {{746}, {}, {}, 2, "AllowedProtocolRevisions = 746"}},
       {"CRLF line ends", "# a\r\n# b\r\nAllowedProtocolRevisions = 148;152\r\n",
        {{148, 152}, {}, {}, 3, "AllowedProtocolRevisions = 148;152"}},
       {"CR line ends", "# a\r# b\rAllowedProtocolRevisions = 148;152\r",
@@ -167,6 +167,14 @@ TEST(ServerConfigurationTest, ABrokenFileSaysWhereAndWhatWasExpected) {
        "AllowedProtocolRevisions = 1;\\\n#2\n",
        "1: AllowedProtocolRevisions holds \"#2\", not a protocol number; expected numbers from 0 "
        "to 2147483647 separated by ';'"},
+      // Java's UTF-8 reader keeps the mark as a character (U+FEFF), and Properties.load makes
+      // it part of the first key's name: embulk/embulk pull request #409 ("BufferedReader
+      // returns 0xFE 0xFF when it detects a BOM"), Retera/WarsmashModEngine pull request #66.
+      {"a key directly after a byte-order mark", "\xEF\xBB\xBF" "MinProtocolRevision = 740\n"
+       "MaxProtocolRevision = 746\n",
+       "1: MinProtocolRevision directly after a byte-order mark, which the servers read as part "
+       "of the key's name, so they do not see it; expected a first line before it (a comment), "
+       "or the file saved without the mark"},
       {"a broken \\u escape", "# a\nURL = x\\u12g4\n",
        "2: a \\u escape without four hex digits; expected \\uXXXX"},
       {"a \\u escape cut short by the end", "URL = x\\u12",
