@@ -629,6 +629,11 @@
         element('span', 'reason', ruledOut.reason));
       return item;
     }));
+    byId('server-block').hidden = shown.servers.length === 0;
+    byId('server-verdicts').replaceChildren(...shown.servers.map((server) =>
+      element('li', server.accepts === null ? '' : server.accepts ? 'accepts' : 'refuses', server.text)));
+    byId('hints-block').hidden = shown.hints.length === 0;
+    byId('hints').replaceChildren(...shown.hints.map((hint) => element('li', '', hint)));
     byId('next-steps').replaceChildren(...shown.nextSteps.map((step) => element('li', '', step)));
     byId('facts').replaceChildren(...shown.facts.map((fact) => {
       const row = element('div', 'fact');
@@ -690,6 +695,86 @@
       line.append(where, what);
       byId('client-rows').append(line);
     }
+  }
+
+  // A server's configuration, read by the catalogue module (loaded only now) and held against
+  // each client from now on by the main module; the clients last given are read again.
+  async function giveServer(file) {
+    const {module, page} = await started;
+    const read = await readFile({path: file.name, file: () => Promise.resolve(file)},
+      module._l2bi_max_server_file_size());
+    const name = cString(module, file.name);
+    let inForce = false;
+    if (!read.bytes) {
+      const reason = cString(module, read.reason);
+      module._l2bi_refuse_server(page, name, reason, 0);
+      module._free(reason);
+    } else {
+      const reader = await loadModule('l2bi_catalogue.js', 'createL2biCatalogue');
+      const bytes = copyIn(reader, read.bytes);
+      const reading = bytes === 0 ? 0 : reader._l2bi_read_server(bytes, read.bytes.length);
+      reader._free(bytes);
+      const problem = reading === 0 ? text(module, module._l2bi_no_memory()) :
+        text(reader, reader._l2bi_server_problem(reading));
+      if (problem !== '') {
+        if (reading !== 0) reader._l2bi_free_server_reading(reading);
+        module._free(name);
+        showError(problem);
+        return;
+      }
+      const fault = text(reader, reader._l2bi_server_fault(reading));
+      if (fault !== '') {
+        const said = cString(module, fault);
+        module._l2bi_refuse_server(page, name, 0, said);
+        module._free(said);
+      } else {
+        const count = reader._l2bi_server_numbers_count(reading);
+        const numbers = module._malloc(count * 4);
+        if (numbers !== 0) {
+          const at = reader._l2bi_server_numbers(reading);
+          module.HEAPU8.set(reader.HEAPU8.subarray(at, at + count * 4), numbers);
+        }
+        const setting = cString(module, text(reader, reader._l2bi_server_setting(reading)));
+        inForce = module._l2bi_set_server(page, name, numbers, numbers === 0 ? 0 : count, setting) === 1;
+        module._free(numbers);
+        module._free(setting);
+      }
+      reader._l2bi_free_server_reading(reading);
+    }
+    module._free(name);
+    const note = byId('server-note');
+    note.textContent = text(module, module._l2bi_server_text(page));
+    note.classList.toggle('error', !inForce);
+    if (lastClients) await handOver(lastClients);
+  }
+
+  // The releases of the numbers typed in the number box, as the main module words them.
+  async function answerProtocols() {
+    const {module, page} = await started;
+    const typed = cString(module, byId('protocol-numbers').value);
+    const made = text(module, module._l2bi_answer_protocols(page, typed));
+    module._free(typed);
+    const status = byId('protocol-status');
+    // Not an object only when the tab ran out of memory: that sentence is shown instead.
+    const shown = made.startsWith('{') ? JSON.parse(made) : {error: made, announcement: '', answers: []};
+    status.textContent = shown.error || shown.announcement;
+    status.classList.toggle('error', shown.error !== '');
+    byId('protocol-numbers').setAttribute('aria-invalid', String(shown.error !== ''));
+    byId('protocol-answers').replaceChildren(...shown.answers.map((answer) => {
+      const block = element('article', 'protocol-answer');
+      const releases = element('ul', 'candidates');
+      releases.append(...answer.releases.map((release) => {
+        const item = element('li');
+        item.append(element('span', 'candidate-title', release.title),
+          element('span', 'reason', release.protocols), element('span', 'reason', release.window),
+          ...release.basis.map((basis) => element('span', 'basis', basis)), sources(release));
+        return item;
+      }));
+      const steps = element('ul', 'next-steps');
+      steps.append(...answer.nextSteps.map((step) => element('li', '', step)));
+      block.append(element('h3', '', answer.sentence), releases, steps);
+      return block;
+    }));
   }
 
   function download() {
@@ -766,6 +851,16 @@
       input.value = '';
     });
   }
+  byId('pick-server').addEventListener('click', () => byId('server-file').click());
+  byId('server-file').addEventListener('change', () => {
+    const input = byId('server-file');
+    if (input.files.length > 0) giveServer(input.files[0]).catch(fail);
+    input.value = '';
+  });
+  byId('protocol-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    answerProtocols().catch(fail);
+  });
   byId('download').addEventListener('click', download);
   byId('copy-json').addEventListener('click', () => copyOne('json', 0).catch(fail));
   byId('copy-entry').addEventListener('click', () => copyOne('entry', 1).catch(fail));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/date_fits.h"
 #include "report/build_date.h"
 #include "report/plain_text.h"
 
@@ -302,6 +303,17 @@ std::string ReleaseName(const Release& release) {
   return Shown(name);
 }
 
+std::string ReleaseWithProtocols(const Release& release,
+                                 const std::function<bool(std::uint32_t)>& keep) {
+  std::vector<std::string> numbers;
+  for (const std::uint32_t number : release.protocols) {
+    if (!keep || keep(number)) numbers.push_back(std::to_string(number));
+  }
+  std::vector<std::string> inside = release.regions;
+  inside.push_back((numbers.size() == 1 ? "protocol " : "protocols ") + Joined(numbers, ", "));
+  return Shown(release.line + kDot + release.name + " (" + Joined(inside, ", ") + ")");
+}
+
 std::string WindowText(const Release& release) {
   if (!release.builtFrom && !release.builtTo) return std::string();
   return (release.builtFrom ? Day(*release.builtFrom) : std::string("(open)")) + kEllipsis +
@@ -404,6 +416,19 @@ ClientAnswer AnswerClient(const ClientFacts& facts, const std::vector<Release>& 
   }
   for (const std::string& problem : place.searchProblems) {
     answer.problems.push_back({ProblemPlace::kClient, problem});
+  }
+  for (const ServerConfiguration& server : setting.servers) {
+    answer.servers.push_back(JudgeServer(server, engine.protocolVersion, catalogue));
+    if (answer.servers.back().accepts == false) {
+      answer.problems.push_back(
+          {ProblemPlace::kClient, ServerRefusalProblem(answer.servers.back(), *engine.protocolVersion)});
+    }
+  }
+  if (match.verdict == MatchVerdict::kDateFitsNone && engine.buildTimestamp) {
+    answer.dateFits = DateFits(catalogue, *engine.protocolVersion, *engine.buildTimestamp);
+    if (!answer.dateFits.empty()) {
+      answer.hints.push_back(DateFitsHint(answer.dateFits, *engine.buildTimestamp));
+    }
   }
   answer.facts = FactLines(facts, answer.problems, answer.folderClaim, setting);
   if (!answer.settled) answer.nextSteps = NextSteps(match, catalogue, setting);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "catalogue/release.h"
 #include "catalogue/release_match.h"
 #include "client/client_facts.h"
+#include "client/server_verdict.h"
 
 namespace l2bi {
 
@@ -36,6 +38,8 @@ struct AnswerSetting {
   // only the files a person picked, so that what it lacks is said of the folder, as the
   // scanner says it.
   bool folderRead = false;
+  // The servers' configurations each client is held against, in the order given.
+  std::vector<ServerConfiguration> servers;
 };
 
 // Where the client was found.
@@ -93,6 +97,12 @@ struct ClientAnswer {
   std::vector<Problem> problems;
   // One or two sentences when the release is not settled; none when it is.
   std::vector<std::string> nextSteps;
+  // When the link date fits none of the releases of the client's number: the releases whose
+  // windows hold it (see DateFits), and a hint that says so. Neither changes the verdict.
+  std::vector<const Release*> dateFits;
+  std::vector<std::string> hints;
+  // Each server's verdict on the client, in the setting's order; a refusal is also a problem.
+  std::vector<ServerVerdict> servers;
   // Every fact was read and gave a protocol version: the scanner's exit code 0.
   bool complete = false;
 };
@@ -104,6 +114,11 @@ ClientAnswer AnswerClient(const ClientFacts& facts, const std::vector<Release>& 
 
 // "Main · Gracia Epilogue (NA, RU)".
 std::string ReleaseName(const Release& release);
+
+// "Main · Hellbound (KR, protocol 851)": the release's name with those of its protocol
+// numbers that `keep` keeps (every one when it is empty).
+std::string ReleaseWithProtocols(const Release& release,
+                                 const std::function<bool(std::uint32_t)>& keep = {});
 
 // "2016-03-29 … 2020-08-14", "2019-08-14 … (open)", "(open) … 2011-08-24", or "" for none.
 std::string WindowText(const Release& release);

@@ -78,9 +78,8 @@ Json Window(const Release& release) {
   return Json::array({day(release.builtFrom), day(release.builtTo)});
 }
 
-}  // namespace
-
-std::string ReleaseJsonLine(const Release& release) {
+// A catalogue entry with all it says, as --list-releases and a protocol query give it.
+Json CatalogueEntry(const Release& release) {
   Json line = ReleaseObject(release);
   // "built" has always been a closed window or null; "window" may be open at one end.
   line["built"] = release.builtFrom && release.builtTo
@@ -92,6 +91,44 @@ std::string ReleaseJsonLine(const Release& release) {
   line["disputes"] = Strings(release.disputes);
   line["sha256"] = Strings(release.sha256);
   line["origin"] = release.origin;
+  return line;
+}
+
+// {"line","name","protocols"} of each release.
+Json ReleasesNamed(const std::vector<const Release*>& releases) {
+  Json array = Json::array();
+  for (const Release* release : releases) {
+    array.push_back(Json{{"line", release->line}, {"name", release->name},
+                         {"protocols", Json(release->protocols)}});
+  }
+  return array;
+}
+
+Json ServerObject(const ServerVerdict& verdict) {
+  Json object;
+  object["file"] = verdict.file;
+  object["line"] = verdict.line;
+  object["at"] = verdict.file + ":" + std::to_string(verdict.line);
+  object["accepts"] = verdict.accepts ? Json(*verdict.accepts) : Json(nullptr);
+  object["accepted"] = verdict.from ? Json(nullptr) : Json(verdict.listed);
+  object["range"] = verdict.from && verdict.to ? Json::array({*verdict.from, *verdict.to}) : Json(nullptr);
+  object["releases"] = ReleasesNamed(verdict.releases);
+  return object;
+}
+
+}  // namespace
+
+std::string ReleaseJsonLine(const Release& release) { return Dump(CatalogueEntry(release)); }
+
+std::string ProtocolJsonLine(const ProtocolQuery& query) {
+  Json line;
+  line["protocol"] = query.number;
+  line["known"] = !query.releases.empty();
+  Json releases = Json::array();
+  for (const Release* release : query.releases) releases.push_back(CatalogueEntry(*release));
+  line["releases"] = std::move(releases);
+  line["sentence"] = query.sentence;
+  line["next"] = Strings(query.nextSteps);
   return Dump(line);
 }
 
@@ -129,6 +166,15 @@ std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts,
            {"core", LibraryObject(facts.core ? &facts.core->library : nullptr, withHashes)}};
   line["verdict"] = VerdictName(answer.verdict);
   line["archive"] = files.archive ? Json(*files.archive) : Json(nullptr);
+  line["dateFits"] = ReleasesNamed(answer.dateFits);
+  // Every server's configuration given has a verdict on every client.
+  if (!answer.servers.empty()) {
+    Json servers = Json::array();
+    for (const ServerVerdict& verdict : answer.servers) servers.push_back(ServerObject(verdict));
+    line["server"] = std::move(servers);
+  } else {
+    line["server"] = nullptr;
+  }
   return Dump(line);
 }
 

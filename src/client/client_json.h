@@ -8,6 +8,7 @@
 #include "catalogue/release.h"
 #include "client/client_answer.h"
 #include "client/client_facts.h"
+#include "client/protocol_query.h"
 
 namespace l2bi {
 
@@ -25,9 +26,19 @@ namespace l2bi {
 // "pdbPath", "debugTimestamp", "fileVersion", "productVersion", "productName" and, when
 // `withHashes`, "sha256"), "verdict" (VerdictName) and "archive" (the path of the archive the
 // client lies in, or null for one on disk; "folder", "engine" and "core" are then the
-// archive's path and the path inside it, "c.7z: L2EU-x/system").
+// archive's path and the path inside it, "c.7z: L2EU-x/system"). Then "dateFits" (the
+// releases whose windows hold a link date that fits none of the number's own, each
+// {"line","name","protocols"}; [] otherwise) and "server": null when no server's configuration was given, else
+// one object per server's configuration, in the order given: {"file","line","at"
+// ("FILE:LINE" of the key),"accepts" (true, false, or null when the client gives no number),
+// "accepted" (the numbers of a list, or null for a range),"range" ([least, most] or null),
+// "releases" (the catalogue's releases of the numbers it accepts, {"line","name","protocols"})}.
 std::string ClientJsonLine(const ClientFiles& files, const ClientFacts& facts,
                            const ClientAnswer& answer, bool withHashes);
+
+// A protocol number asked about, as a line of JSON: {"protocol","known","releases" (each as
+// ReleaseJsonLine gives it),"sentence","next" (what to do when it is not known; [] else)}.
+std::string ProtocolJsonLine(const ProtocolQuery& query);
 
 // One catalogue entry as a line of JSON, for listing the catalogue in force: the members of
 // a candidate without "match" and "reason", then "built" (["YYYY-MM-DD","YYYY-MM-DD"] for a

@@ -51,6 +51,8 @@ void ReleaseLines(std::string& block, const ClientAnswer& answer, bool withSourc
 std::string HumanBlock(const std::string& folder, const ClientAnswer& answer, bool withSources) {
   std::string block = Shown(folder) + "\n";
   ReleaseLines(block, answer, withSources);
+  for (const std::string& hint : answer.hints) Line(block, "hint", hint);
+  for (const ServerVerdict& server : answer.servers) Line(block, "server", server.text);
   for (const FactLine& fact : answer.facts) {
     Line(block, fact.label, fact.cause ? fact.text + "  (" + *fact.cause + ")" : fact.text);
   }
@@ -77,6 +79,25 @@ std::string HumanReleaseLine(const Release& release) {
   if (release.fromBasis) line += "    from: " + Shown(*release.fromBasis) + "\n";
   if (release.toBasis) line += "    to:   " + Shown(*release.toBasis) + "\n";
   return line;
+}
+
+std::string HumanProtocolBlock(const ProtocolQuery& query) {
+  std::string block = Shown(query.sentence) + "\n";
+  for (const Release* release : query.releases) {
+    Line(block, "release", ReleaseName(*release) + kDot + ConfidenceName(release->confidence));
+    std::string protocols;
+    for (const std::uint32_t number : release->protocols) {
+      protocols += (protocols.empty() ? "" : ", ") + std::to_string(number);
+    }
+    Line(block, release->protocols.size() == 1 ? "protocol" : "protocols", protocols);
+    const std::string window = WindowText(*release);
+    Line(block, "window", window.empty() ? "none: no dated sign" : window);
+    if (release->fromBasis) More(block, "from: " + *release->fromBasis);
+    if (release->toBasis) More(block, "to: " + *release->toBasis);
+    for (const std::string& source : release->sources) Line(block, "source", source);
+  }
+  for (const std::string& step : query.nextSteps) Line(block, "next", step);
+  return block;
 }
 
 std::string HumanCatalogueHeading(const std::string& origin, std::size_t releases,

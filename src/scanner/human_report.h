@@ -8,6 +8,7 @@
 
 #include "catalogue/release.h"
 #include "client/client_answer.h"
+#include "client/protocol_query.h"
 
 namespace l2bi {
 
@@ -17,6 +18,7 @@ namespace l2bi {
 //   best fit first, each with how it matched below it, and, when `withSources`, a "source"
 //   line per source;
 // - a "ruled out" line per release of the same number that the build date rules out, and why;
+// - a "hint" line per hint, and a "server" line per server's configuration with its verdict;
 // - the answer's facts in its order (a missing fact with the problem that stopped it);
 // - one "problem" line per problem, and one "next" line per next step.
 // Every line ends in "\n". Control characters anywhere are shown as \xNN, so that nothing in
@@ -27,6 +29,11 @@ std::string HumanBlock(const std::string& folder, const ClientAnswer& answer, bo
 // NA, RU · built 2008-10-25 … 2011-08-24 · high", then how many engine hashes it lists, if
 // any; then, indented, the signs each computed end of its window rests on.
 std::string HumanReleaseLine(const Release& release);
+
+// A protocol number asked about: the query's sentence, then for each release a "release"
+// line (name, regions, confidence), its "protocol" numbers, its "window" with the signs each
+// computed end rests on, and a "source" line per source; then a "next" line per next step.
+std::string HumanProtocolBlock(const ProtocolQuery& query);
 
 // The heading of a catalogue file's entries when the catalogue in force is listed:
 // "built-in catalogue: 180 releases (2026-12-15)" or "FILE: 3 releases".

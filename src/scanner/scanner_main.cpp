@@ -21,6 +21,7 @@
 #include "client/draft_entry.h"
 #include "client/game_libraries.h"
 #include "client/info_txt.h"
+#include "client/protocol_query.h"
 #include "platform/scan_system.h"
 #include "platform/threads.h"
 #include "scanner/client_search.h"
@@ -29,6 +30,7 @@
 #include "scanner/release_catalogue.h"
 #include "scanner/report_file.h"
 #include "scanner/scan_worker.h"
+#include "scanner/server_files.h"
 #include "report/plain_text.h"
 
 #ifndef L2BI_VERSION
@@ -64,6 +66,8 @@ struct Options {
   std::vector<std::string> catalogues;
   bool listReleases = false;
   std::vector<std::string> checkCatalogues;
+  std::vector<std::string> servers;
+  std::vector<std::uint32_t> protocols;  // asked about with --protocol
 };
 
 // One line on standard error, prefixed with the program's name. Control characters in the
@@ -90,6 +94,7 @@ std::nullopt_t UsageError(const std::string& message, int* exitCode) {
 std::string WhatItTakes(const std::string& option) {
   if (option == "--jobs") return "a number of jobs from 1 to " + std::to_string(kMaxJobs);
   if (option == "--info-txt") return "a FILE, or - for standard output";
+  if (option == "--protocol") return "protocol numbers, as 273 or 152,273";
   return "a FILE";
 }
 
@@ -100,6 +105,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
                                     int* exitCode) {
   Options options;
   std::optional<std::string> jobs;
+  std::vector<std::string> protocols;
   CLI::App app("Identifies Lineage 2 client builds from their Engine.dll and Core.dll files,\n"
                "without running them: the release, its protocol version, engine build date\n"
                "and build path.",
@@ -142,6 +148,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
                      "\nwhen it exists; repeatable.")
       ->option_text("FILE")
       ->allow_extra_args(false);  // one FILE each time: "--catalogue a.toml PATH"
+  app.add_option("--server", options.servers,
+                 "A game server's configuration (Server.ini: its\n"
+                 "AllowedProtocolRevisions, or MinProtocolRevision and\n"
+                 "MaxProtocolRevision): whether it accepts each client, and which\n"
+                 "releases it would; a refused client is a problem; repeatable.")
+      ->option_text("FILE")
+      ->allow_extra_args(false);
+  app.add_option("--protocol", protocols,
+                 "The releases of each protocol number N, without any client\n"
+                 "(exit 1 when the catalogue holds one of them for none).")
+      ->option_text("N[,N...]")
+      ->allow_extra_args(false);
   app.add_flag("--list-releases", options.listReleases,
                "Print the catalogue of releases in force (with --json, as\n"
                "JSON Lines) and exit.")
@@ -157,8 +175,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
                                            " releases, " + BuiltInCatalogueDate());
   app.footer(
       "Exit codes: 0 every client read, each with a protocol version; 1 a client has a\n"
-      "problem (all are still reported); 2 bad usage, a catalogue that cannot be used, or a\n"
-      "PATH missing or without a client.");
+      "problem (all are still reported); 2 bad usage, a catalogue or server's configuration\n"
+      "that cannot be used, or a PATH missing or without a client.");
   // Unknown options are said here, in this program's words.
   app.allow_extras();
 
@@ -206,6 +224,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
     options.jobs = ProcessorCount();
   }
 
+  for (const std::string& text : protocols) {
+    std::string fault;
+    std::vector<std::uint32_t> numbers;
+    if (!ReadProtocolNumbers(text, &numbers, &fault)) {
+      return UsageError("--protocol: " + fault, exitCode);
+    }
+    for (const std::uint32_t number : numbers) {
+      if (std::find(options.protocols.begin(), options.protocols.end(), number) ==
+          options.protocols.end()) {
+        options.protocols.push_back(number);
+      }
+    }
+  }
+
   // Options that do not go together.
   const auto together = [&](bool a, const char* aName, bool b, const char* bName) {
     if (a && b) UsageError(std::string(aName) + " and " + bName + " cannot be used together", exitCode);
@@ -216,10 +248,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments,
       together(options.draftEntry, "--draft-entry", options.infoTxt.has_value(), "--info-txt")) {
     return std::nullopt;
   }
-  const bool listing = options.listReleases || !options.checkCatalogues.empty();
-  const char* listingName = options.listReleases ? "--list-releases" : "--check-catalogue";
-  if (options.listReleases && !options.checkCatalogues.empty()) {
-    return UsageError("--list-releases and --check-catalogue cannot be used together", exitCode);
+  const bool asking = !options.protocols.empty();
+  const bool listing = options.listReleases || !options.checkCatalogues.empty() || asking;
+  const char* listingName = options.listReleases            ? "--list-releases"
+                            : !options.checkCatalogues.empty() ? "--check-catalogue"
+                                                               : "--protocol";
+  if (options.listReleases + !options.checkCatalogues.empty() + asking > 1) {
+    return UsageError("--list-releases, --check-catalogue and --protocol cannot be used together",
+                      exitCode);
+  }
+  if (listing && !options.servers.empty()) {
+    return UsageError(std::string(listingName) + " and --server cannot be used together", exitCode);
   }
   if (listing && !options.paths.empty()) {
     return UsageError(std::string(listingName) + " takes no PATH", exitCode);
@@ -324,6 +363,26 @@ int ListReleases(const std::vector<Release>& catalogue, bool json) {
 
 // --check-catalogue: every fault of each file on standard output, one line each; exit 0 when
 // every file is clean, 1 when one is not or cannot be read.
+// --protocol: the releases of each number asked about; exit 0 when the catalogue holds each,
+// 1 when it holds one for none or standard output cannot take the answer.
+int AnswerProtocols(const std::vector<std::uint32_t>& numbers, const std::vector<Release>& catalogue,
+                    const AnswerSetting& setting, bool json) {
+  int exitCode = kExitRead;
+  std::string text;
+  for (const std::uint32_t number : numbers) {
+    const ProtocolQuery query = QueryProtocol(number, catalogue, setting);
+    if (query.releases.empty()) exitCode = kExitProblem;
+    text += json ? ProtocolJsonLine(query) + "\n"
+                 : (text.empty() ? "" : "\n") + HumanProtocolBlock(query);
+  }
+  std::string reason;
+  if (!WriteStandardOutput(text, &reason)) {
+    OutputError(reason);
+    return kExitProblem;
+  }
+  return exitCode;
+}
+
 int CheckCatalogues(const std::vector<std::string>& files) {
   int exitCode = kExitRead;
   std::string text;
@@ -635,7 +694,16 @@ int RunScanner(const std::vector<std::string>& arguments) {
   }
   if (!catalogueWarning.empty()) Error(catalogueWarning);
   if (options->listReleases) return ListReleases(catalogue, options->json);
-  const AnswerSetting setting = SettingFor(*options, userCatalogue);
+  AnswerSetting setting = SettingFor(*options, userCatalogue);
+  if (!options->protocols.empty()) {
+    return AnswerProtocols(options->protocols, catalogue, setting, options->json);
+  }
+  // Like a catalogue, each server's configuration is whole before anything is scanned.
+  std::string serverError;
+  if (!ReadServerFiles(options->servers, &setting.servers, &serverError)) {
+    Error(serverError);
+    return kExitUsage;
+  }
   if (options->infoTxt) return RunInfoTxt(*options, catalogue, setting, exitCode);
   return RunListing(*options, catalogue, setting, exitCode);
 }

@@ -8,6 +8,7 @@
 #include "report/build_date.h"
 #include "report/plain_text.h"
 #include "web/page_text.h"
+#include "web/shown_sources.h"
 
 namespace l2bi {
 namespace {
@@ -80,13 +81,7 @@ const char* StateName(FactState state) {
 Json ReleaseObject(const ClientAnswer& answer) {
   Json candidates = Json::array();
   for (const AnsweredRelease& candidate : answer.candidates) {
-    Json sources = Json::array();
-    for (const std::string& source : candidate.release->sources) {
-      const std::string address = SourceAddress(source);
-      Json& shown = sources.emplace_back();
-      shown["text"] = ShownText(source, TextSource::kSystem);
-      shown["address"] = address.empty() ? Json(nullptr) : Json(address);
-    }
+    Json sources = ShownSources(*candidate.release);
     Json& shown = candidates.emplace_back();
     shown["title"] = candidate.title;
     shown["reason"] = candidate.reason;
@@ -107,6 +102,23 @@ Json ReleaseObject(const ClientAnswer& answer) {
   release["candidates"] = std::move(candidates);
   release["ruledOut"] = std::move(ruledOut);
   return release;
+}
+
+Json Strings(const std::vector<std::string>& texts) {
+  Json array = Json::array();
+  for (const std::string& text : texts) array.push_back(text);
+  return array;
+}
+
+// Each server's verdict: its sentence, and whether it accepts the client (null: no number).
+Json Servers(const ClientAnswer& answer) {
+  Json servers = Json::array();
+  for (const ServerVerdict& verdict : answer.servers) {
+    Json& shown = servers.emplace_back();
+    shown["text"] = verdict.text;
+    shown["accepts"] = verdict.accepts ? Json(*verdict.accepts) : Json(nullptr);
+  }
+  return servers;
 }
 
 Json Facts(const ClientAnswer& answer, const std::map<std::string, std::size_t>& moreCharacters) {
@@ -247,6 +259,8 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   shown["problems"] = std::move(problems);
   shown["noProblems"] = answer.problems.empty() ? "None: every fact was read." : "";
   shown["nextSteps"] = std::move(steps);
+  shown["hints"] = Strings(answer.hints);
+  shown["servers"] = Servers(answer);
   shown["announcement"] = Announcement(answer);
   shown["actionNote"] =
       infoTxtWritten ? "" : "l2buildinfo.exe would write no info.txt for this client.";

@@ -63,6 +63,9 @@ ShownFacts CutLongTexts(const ClientFacts& facts);
 //               "cause": text of the problem that stopped a missing fact, or null}],
 //    "problems": [text], "noProblems": a sentence when there are none, else "",
 //    "nextSteps": [sentence],
+//    "hints": [sentence]: what the link date fits when it fits none of its number's releases,
+//    "servers": [{"text": the server's verdict, after "Your server", "accepts": bool, or
+//                 null when the client gives no number}], one per server's configuration,
 //    "announcement": one sentence for a screen reader: the release and the protocol,
 //    "actionNote": a sentence beside the buttons, or "",
 //    "jsonLine": `jsonLine` as a text cut to kShownJsonLineCharacters, or null when it is null}

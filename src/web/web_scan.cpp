@@ -27,6 +27,7 @@
 #include "web/page_file.h"
 #include "web/page_text.h"
 #include "web/release_records.h"
+#include "web/server_page.h"
 #include "web/shown_client.h"
 
 namespace l2bi {
@@ -43,6 +44,10 @@ struct WebPage {
   std::vector<std::pair<std::string, std::size_t>> incomingFiles;
   bool incomingRefused = false;
   std::string catalogueText;
+  // The server's configuration each client is held against: none until one is given.
+  std::vector<ServerConfiguration> servers;
+  std::string serverText;
+  std::string answers;  // the number box's last answers
   std::string text;  // the last sentence made on request
 };
 
@@ -92,6 +97,7 @@ struct WebScanResult {
   // the cut took.
   ShownFacts shownFacts;
   std::vector<Release> catalogue;
+  std::vector<ServerConfiguration> servers;  // in force when the scan began
   ClientAnswer answer;
 
   // What they make.
@@ -273,6 +279,50 @@ std::int32_t l2bi_end_catalogue(l2bi::WebPage* page) noexcept {
 
 const char* l2bi_catalogue_text(const l2bi::WebPage* page) noexcept {
   return page->catalogueText.c_str();
+}
+
+// ---- A server's configuration, and protocol numbers asked about
+
+std::uint32_t l2bi_max_server_file_size() noexcept { return l2bi::kMaxServerFileSize; }
+
+std::int32_t l2bi_set_server(l2bi::WebPage* page, const char* name, const std::uint32_t* numbers,
+                             std::uint32_t count, const char* setting) noexcept {
+  try {
+    page->servers.clear();
+    l2bi::ServerConfiguration server;
+    if (!l2bi::ServerFromNumbers(l2bi::Text(name), numbers, count, l2bi::Text(setting), &server)) {
+      page->serverText = l2bi::ShownText(l2bi::Text(name), l2bi::TextSource::kSystem) +
+                         ": the page's two parts do not fit together: reload the page.";
+      return 0;
+    }
+    page->serverText = l2bi::ServerInForce(server);
+    page->servers.push_back(std::move(server));
+    return 1;
+  } catch (...) {
+    page->servers.clear();
+    page->serverText = l2bi_no_memory();
+  }
+  return 0;
+}
+
+void l2bi_refuse_server(l2bi::WebPage* page, const char* name, const char* readError,
+                        const char* fault) noexcept {
+  page->servers.clear();
+  l2bi::Sentence(page->serverText, [&] {
+    const std::string said = l2bi::Text(fault);
+    return said.empty() ? l2bi::ServerNotRead(l2bi::Text(name), l2bi::Text(readError))
+                        : l2bi::ServerRefused(l2bi::Text(name), said);
+  });
+}
+
+const char* l2bi_server_text(const l2bi::WebPage* page) noexcept {
+  return page->serverText.c_str();
+}
+
+const char* l2bi_answer_protocols(l2bi::WebPage* page, const char* text) noexcept {
+  return l2bi::Sentence(page->answers, [&] {
+    return l2bi::ProtocolAnswersJson(l2bi::Text(text), page->catalogue);
+  });
 }
 
 // ---- The files given
@@ -457,6 +507,7 @@ l2bi::WebScanResult* l2bi_new_scan(const l2bi::WebPage* page, const l2bi::WebCho
     }
     result->headFiles = static_cast<std::uint32_t>(choice->heads[client].size());
     result->catalogue = page->catalogue;
+    result->servers = page->servers;
   });
   return result;
 }
@@ -483,6 +534,7 @@ l2bi::WebScanResult* l2bi_new_archived_scan(const l2bi::WebPage* page, const std
     if (client.files.core) unread(result->core, client.coreError);
     result->archived = std::move(client);
     result->catalogue = page->catalogue;
+    result->servers = page->servers;
   });
   return result;
 }
@@ -587,6 +639,7 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
     setting.headsPending = headsPending;
     setting.headFilesGiven = result->headFiles;
     setting.folderRead = result->archived.has_value();
+    setting.servers = result->servers;
     result->answer = l2bi::AnswerClient(answered, result->catalogue, place, setting);
   });
   if (!named) return;

@@ -90,6 +90,34 @@ std::int32_t l2bi_end_catalogue(l2bi::WebPage* page) noexcept;
 // "In force in this tab: …", or why the catalogue given was not put in force.
 const char* l2bi_catalogue_text(const l2bi::WebPage* page) noexcept;
 
+// ---- A server's configuration, and protocol numbers asked about
+
+// The largest configuration file read (the scanner's), for the page's check before reading.
+std::uint32_t l2bi_max_server_file_size() noexcept;
+
+// Holds each client scanned from now on against the server's configuration of the file
+// `name`, in place of any given before, from what the catalogue module read of it: the `count`
+// numbers at `numbers` (l2bi_server_numbers) and `setting` (l2bi_server_setting). 1 when it is
+// in force; 0, with none in force, when they are not such a reading. Either way
+// l2bi_server_text then says it.
+std::int32_t l2bi_set_server(l2bi::WebPage* page, const char* name, const std::uint32_t* numbers,
+                             std::uint32_t count, const char* setting) noexcept;
+
+// A configuration file not in force, and none then: one that does not say what its server
+// accepts, `fault` being what the catalogue module said of it (l2bi_server_fault); else one
+// the page did not read, larger than l2bi_max_server_file_size when `readError` is null or "",
+// or one the browser could not read (`readError` being what it said).
+void l2bi_refuse_server(l2bi::WebPage* page, const char* name, const char* readError,
+                        const char* fault) noexcept;
+
+// "Each client is held against Server.ini:68 AllowedProtocolRevisions = 148;152.", or why the
+// configuration given is not in force; "" before one is given.
+const char* l2bi_server_text(const l2bi::WebPage* page) noexcept;
+
+// The catalogue's releases of each protocol number in `text`, as the number box shows them
+// (ProtocolAnswersJson), from the catalogue in force in the tab.
+const char* l2bi_answer_protocols(l2bi::WebPage* page, const char* text) noexcept;
+
 // ---- The files given
 
 // Looks through the files given: `size` bytes at `paths` hold each file's path relative to

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # l2buildinfo-scan.exe under Wine on sample clients built from our own sources: its JSON
-# equals the Linux build's member for member (paths compared with / for \), its exit code
-# too, and its --info-txt - bytes are the report's exactly (no CR added before LF).
+# equals the Linux build's member for member (paths compared with / for \), a server's
+# verdict on each client among them, its exit code too, and its --info-txt - bytes are the
+# report's exactly (no CR added before LF).
 set -u
 source "$(dirname "$0")/e2e_lib.sh"
 
@@ -33,9 +34,11 @@ mkdir -p "$work/clients/broken"
 echo "not a library" > "$work/clients/broken/ENGINE.DLL"
 
 cd "$work"
-# A zip of one client, read by both builds with libarchive in the same run.
+# A zip of one client, read by both builds with libarchive in the same run; and a server's
+# configuration as Windows editors write it (a byte-order mark, CRLF), held against each client.
 (cd clients && bsdtar -c -f ../clients.zip --format zip worked)
-"$L2BI_HOST_SCAN" --json clients clients.zip > linux.json 2> linux.err
+printf '\xef\xbb\xbf# Delimiter is ;\r\nAllowedProtocolRevisions = 148 ; 152\r\n' > Server.ini
+"$L2BI_HOST_SCAN" --json --server Server.ini clients clients.zip > linux.json 2> linux.err
 linux_rc=$?
 # Under qemu's emulation any multi-threaded Win32 program can crash inside the emulator
 # ("qemu: uncaught target signal 11"), whatever it runs: there the Windows scanner scans with
@@ -44,12 +47,14 @@ jobs=()
 if wine_is_emulated; then
   jobs=(-j 1)
 fi
-wine l2buildinfo-scan.exe "${jobs[@]}" --json clients clients.zip > windows.json 2> windows.err < /dev/null
+wine l2buildinfo-scan.exe "${jobs[@]}" --json --server Server.ini clients clients.zip > windows.json 2> windows.err < /dev/null
 windows_rc=$?
 expect_eq "exit code" "$windows_rc" "$linux_rc"
 expect_eq "clients" "$(wc -l < windows.json)" 8
 expect_eq "the zip's client" "$(tail -n 1 windows.json | jq -r .folder)" "clients.zip: worked/system"
 expect_eq "standard error" "$(cat windows.err)" ""
+expect_eq "the server's verdict on the zip's client" \
+  "$(tail -n 1 windows.json | jq -c '.server[0] | [.at, .accepts, .accepted]')" '["Server.ini:2",true,[148,152]]'
 
 # Every member equal; the paths after turning \ into /.
 normalise='.folder |= gsub("\\\\"; "/") | .engine |= gsub("\\\\"; "/") | .core |= (if . then gsub("\\\\"; "/") else . end)'

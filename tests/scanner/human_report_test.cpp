@@ -171,6 +171,8 @@ TEST(HumanBlockTest, LinesForEachVerdictAndFact) {
        "  candidate      Main \xC2\xB7 Gracia Epilogue \xC2\xB7 high\n"
        "                 protocol 152, but built 2024-03-20, outside 2008-10-25 \xE2\x80\xA6 "
        "2011-08-24\n"
+       "  hint           built 2024-03-20, inside the window of Main \xC2\xB7 Shine Maker (EU, NA, "
+       "protocol 447): the protocol text may have been edited\n"
        "  protocol       152\n"
        "  built          2024-03-20T12:00:00Z  (time stamp 1710936000)\n"
        "  build path     none  (no Core.dll beside Engine.dll)\n"

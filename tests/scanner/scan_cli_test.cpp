@@ -130,7 +130,8 @@ fs::path* ScanCliTest::root_ = nullptr;
 
 // Each line of `out` parsed; `expected` objects compared member by member, the problems
 // by the words each must contain. Every line has the nine members of the first release, the
-// four the release catalogue brought, "ruledOut", "verdict" and "archive", and nothing else.
+// four the release catalogue brought, "ruledOut", "verdict", "archive", "dateFits" and
+// "server" (null: no server's configuration given), and nothing else.
 void ExpectJsonLines(const std::string& out, const std::vector<Json>& expected,
                      const std::vector<std::vector<std::string>>& problems) {
   const std::vector<std::string> lines = Lines(out);
@@ -138,8 +139,10 @@ void ExpectJsonLines(const std::string& out, const std::vector<Json>& expected,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const Json line = Json::parse(lines[i]);
-    ASSERT_EQ(line.size(), 16u);
+    ASSERT_EQ(line.size(), 18u);
     EXPECT_EQ(line.at("archive"), nullptr);  // on disk
+    EXPECT_EQ(line.at("server"), nullptr);
+    EXPECT_TRUE(line.at("dateFits").is_array());
     for (const char* member : {"releases", "ruledOut", "folderClaim", "fileCiphers", "libraries",
                                "verdict"}) {
       EXPECT_TRUE(line.contains(member)) << member;
@@ -316,8 +319,9 @@ TEST_F(ScanCliTest, ALargeArchiveComesOutWholeAndInOrder) {
 }
 
 // The blocks for people with the lines about releases taken out (the release, candidates and
-// how each matched, what was ruled out, the next steps): which release the built-in catalogue
-// names is the catalogue's to say (the release tests hold it to a catalogue of their own).
+// how each matched, what was ruled out, the hint of what the date fits, the next steps): which
+// release the built-in catalogue names is the catalogue's to say (the release tests hold it to
+// a catalogue of their own).
 // Each block's first line under the folder must be a release line.
 std::string WithoutReleaseLines(const std::string& out) {
   std::string rest;
@@ -328,7 +332,7 @@ std::string WithoutReleaseLines(const std::string& out) {
     }
     underFolder = !line.empty() && line[0] != ' ';
     bool aboutReleases = line.rfind("                 ", 0) == 0;  // under a release line
-    for (const char* label : {"  release ", "  candidate ", "  ruled out ", "  next "}) {
+    for (const char* label : {"  release ", "  candidate ", "  ruled out ", "  hint ", "  next "}) {
       aboutReleases = aboutReleases || line.rfind(label, 0) == 0;
     }
     if (!aboutReleases) rest += line + "\n";
@@ -489,6 +493,19 @@ TEST_F(ScanCliTest, UsageErrors) {
        "--info-txt: needs a FILE, or - for standard output"},
       {"--info-txt without its FILE", {"--info-txt"},
        "--info-txt: needs a FILE, or - for standard output"},
+      {"--protocol with a ';'", {"--protocol", "152;273"},
+       "--protocol: \"152;273\" is not a protocol number from 0 to 2147483647"},
+      {"--protocol with nothing", {"--protocol", ""}, "--protocol: no protocol number given"},
+      {"--protocol too large", {"--protocol", "2147483648"},
+       "--protocol: \"2147483648\" is not a protocol number"},
+      {"--protocol without its numbers", {"--protocol"},
+       "--protocol: needs protocol numbers, as 273 or 152,273"},
+      {"--protocol with a PATH", {"--protocol", "152", At("worked")}, "--protocol takes no PATH"},
+      {"--protocol with --list-releases", {"--protocol", "152", "--list-releases"},
+       "--list-releases, --check-catalogue and --protocol cannot be used together"},
+      {"--protocol with --server", {"--protocol", "152", "--server", At("absent.ini")},
+       "--protocol and --server cannot be used together"},
+      {"--server without its FILE", {"--server"}, "--server: needs a FILE"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -146,6 +146,9 @@ class ScanReleaseTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (const std::string& line : Lines(out)) {
       if (line.rfind("  protocol ", 0) == 0) break;
+      // What the date fits elsewhere depends on the built-in catalogue; scan_server_test
+      // holds it.
+      if (line.rfind("  hint ", 0) == 0) continue;
       if (line.rfind("  ", 0) == 0) lines.push_back(line);
     }
     return lines;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/calendar.h"
+#include "support/sample_facts.h"
 
 namespace l2bi {
 namespace {
@@ -41,14 +42,7 @@ std::vector<Release> Catalogue() {
 std::uint32_t Noon(const char* day) { return *ParseIsoDay(day) + 12 * 3600; }
 
 ClientFacts Facts(std::optional<std::uint32_t> version, std::optional<std::uint32_t> built) {
-  ClientFacts facts;
-  facts.engine.protocolText = version ? "Protocol " + std::to_string(*version) : "label";
-  facts.engine.protocolVersion = version;
-  facts.engine.buildTimestamp = built;
-  facts.core.emplace();
-  facts.core->inspected = true;
-  facts.core->buildPath = "D:\\work\\UnTemplate.h";
-  return facts;
+  return SampleFacts(version, built);
 }
 
 std::vector<std::string> Lines(const std::vector<AnsweredRelease>& releases, bool titles) {

@@ -268,8 +268,10 @@ TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
   }
   EXPECT_EQ(json["folder"], "/c/\xEF\xBF\xBD");  // U+FFFD
   // The nine members of the first release, the four of the catalogue's, then "ruledOut",
-  // "verdict" and "archive".
-  EXPECT_EQ(json.size(), 16u);
+  // "verdict", "archive", "dateFits" and "server".
+  EXPECT_EQ(json.size(), 18u);
+  EXPECT_EQ(json["dateFits"], nlohmann::json::array());
+  EXPECT_TRUE(json["server"].is_null());
   EXPECT_TRUE(json["archive"].is_null());
   EXPECT_EQ(json["releases"], nlohmann::json::array());
   EXPECT_EQ(json["ruledOut"], nlohmann::json::array());

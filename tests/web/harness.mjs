@@ -241,6 +241,7 @@ export async function seenNow(page) {
       links: all('#result details.sources a', (link) => ({
         text: link.textContent, href: link.getAttribute('href'), target: link.target, rel: link.rel})),
       nextSteps: all('#next-steps li', text),
+      hints: all('#hints li', text),
       facts,
       causes,
       states,

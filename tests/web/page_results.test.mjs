@@ -31,7 +31,7 @@ const clients = [
 ];
 
 // The labels of the scanner's text that are not facts of the client.
-const notFacts = ['release', 'candidate', 'ruled out', 'source', 'next'];
+const notFacts = ['release', 'candidate', 'ruled out', 'source', 'next', 'hint'];
 
 const suite = suiteSetUp();
 const allRequests = [];
@@ -58,6 +58,8 @@ for (const client of clients) {
       assert.deepEqual(pageFacts[label], fact.cause === null ? fact :
         {text: null, cause: pageWords(fact.cause)}, label);
     }
+    // The hint of what the link date fits, when it fits none of its number's releases.
+    assert.deepEqual(seen.hints, scanner.facts.hint ? [scanner.facts.hint.text] : []);
     assert.equal(seen.facts.protocol, expected.protocolVersion === null ?
       pageWords(scanner.facts.protocol.cause) : String(expected.protocolVersion));
     assert.deepEqual(seen.files, client.core ? ['Engine.dll', 'Core.dll'] : ['Engine.dll']);

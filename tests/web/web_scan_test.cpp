@@ -33,6 +33,7 @@
 #include "web/page_file.h"
 #include "web/page_text.h"
 #include "web/release_records.h"
+#include "web/server_reading.h"
 #include "web/shown_client.h"
 
 namespace l2bi {
@@ -1329,6 +1330,144 @@ TEST(WebCatalogueTest, TheCatalogueEntryOfAClientItsDigestNamesIsALineThatSaysSo
     ASSERT_TRUE(scanned.draftEntry);
     EXPECT_EQ(scanned.draftEntry->substr(0, c.start.size()), c.start);
   }
+}
+
+}  // namespace
+}  // namespace l2bi
+
+namespace l2bi {
+namespace {
+
+// A server's configuration given to the page, as its script hands it over: read by the
+// catalogue module, then in force in the main module, or refused with what the reading said.
+std::int32_t GiveServer(WebPage* page, const char* name, const std::string& bytes) {
+  WebServerReading* reading = l2bi_read_server(
+      reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+  EXPECT_STREQ(l2bi_server_problem(reading), "");
+  std::int32_t inForce = 0;
+  if (std::strlen(l2bi_server_fault(reading)) > 0) {
+    l2bi_refuse_server(page, name, nullptr, l2bi_server_fault(reading));
+  } else {
+    inForce = l2bi_set_server(page, name, l2bi_server_numbers(reading),
+                              l2bi_server_numbers_count(reading), l2bi_server_setting(reading));
+  }
+  l2bi_free_server_reading(reading);
+  return inForce;
+}
+
+// In force for the tab's later scans until another is given; one that cannot be used, or was
+// not read, leaves none in force.
+TEST(WebServerTest, AConfigurationIsInForceUntilOneThatCannotBeUsedIsGiven) {
+  Tab tab;
+  EXPECT_STREQ(l2bi_server_text(tab.page), "");
+  const std::string good = "# Delimiter is ;\nAllowedProtocolRevisions = 148;152\n";
+  EXPECT_EQ(GiveServer(tab.page, "Server.ini", good), 1);
+  EXPECT_STREQ(l2bi_server_text(tab.page),
+               "Each client is held against Server.ini:2 AllowedProtocolRevisions = 148;152.");
+  EXPECT_EQ(GiveServer(tab.page, "GameServer.properties",
+                       "MinProtocolRevision = 656\nMaxProtocolRevision = 665\n"),
+            1);
+  EXPECT_STREQ(l2bi_server_text(tab.page),
+               "Each client is held against GameServer.properties:1 MinProtocolRevision = 656, "
+               "MaxProtocolRevision = 665.");
+  const std::uint32_t odd[][6] = {
+      {1, 0, 0, 0, 0, 0},     // a list without a number
+      {1, 1, 9, 3, 0, 0},     // a range upside down
+      {1, 2, 0, 0, 152, 0},   // neither a list nor a range
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> give;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a value that is no number list",
+       [&] { EXPECT_EQ(GiveServer(tab.page, "bad.ini", "AllowedProtocolRevisions = 148,152\n"), 0); },
+       "bad.ini:1: AllowedProtocolRevisions holds \"148,152\", not a protocol number; expected "
+       "numbers from 0 to 2147483647 separated by ';'. No server's configuration is in force."},
+      {"a file without the keys, its name holding a control",
+       [&] { EXPECT_EQ(GiveServer(tab.page, "x\x1b[2J.ini", "Port = 7777\n"), 0); },
+       "x\\x1B[2J.ini: no AllowedProtocolRevisions, nor MinProtocolRevision and "
+       "MaxProtocolRevision: not a game server's configuration of the protocol numbers it "
+       "accepts. No server's configuration is in force."},
+      {"no bytes at all", [&] { EXPECT_EQ(GiveServer(tab.page, "empty.ini", ""), 0); },
+       "empty.ini: no AllowedProtocolRevisions, nor MinProtocolRevision and MaxProtocolRevision: "
+       "not a game server's configuration of the protocol numbers it accepts. No server's "
+       "configuration is in force."},
+      {"a file larger than the scanner reads",
+       [&] { l2bi_refuse_server(tab.page, "big.ini", nullptr, nullptr); },
+       "big.ini: is larger than 4194304 bytes. No server's configuration is in force."},
+      {"a file the browser could not read",
+       [&] { l2bi_refuse_server(tab.page, "gone.ini", "NotFoundError: gone", ""); },
+       "gone.ini: cannot be read: NotFoundError: gone. No server's configuration is in force."},
+      {"numbers that are no reading",
+       [&] {
+         for (std::size_t count : {std::size_t(0), std::size_t(3), std::size_t(4), std::size_t(5)}) {
+           for (const auto& numbers : odd) {
+             if (count == 5 && numbers[1] == 0) continue;  // a list of one number: a reading
+             EXPECT_EQ(l2bi_set_server(tab.page, "odd.ini", numbers,
+                                       static_cast<std::uint32_t>(count), "x"), 0);
+           }
+         }
+       },
+       "odd.ini: the page's two parts do not fit together: reload the page."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(GiveServer(tab.page, "Server.ini", good), 1);
+    c.give();
+    EXPECT_EQ(l2bi_server_text(tab.page), c.text);
+  }
+  EXPECT_EQ(l2bi_max_server_file_size(), 4u * 1024u * 1024u);
+}
+
+// A configuration in force judges each client scanned after it, as the scanner's --server.
+TEST(WebServerTest, EachClientScannedIsJudgedByTheConfigurationInForce) {
+  Tab tab;
+  ASSERT_EQ(GiveServer(tab.page, "Server.ini", "AllowedProtocolRevisions = 267;268;271;273\n"), 1);
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const Scanned scanned = ChooseAndScan({"Engine.dll"}, Read(engine), std::nullopt, {}, tab.page);
+  ASSERT_EQ(scanned.shown["servers"].size(), 1u);
+  EXPECT_EQ(scanned.shown["servers"][0]["accepts"], false);
+  EXPECT_EQ(scanned.shown["servers"][0]["text"].get<std::string>().rfind(
+                "refuses protocol 152: it accepts 267, 268, 271, 273, ", 0),
+            0u);
+  ASSERT_TRUE(scanned.jsonLine.has_value());
+  EXPECT_EQ(Json::parse(*scanned.jsonLine)["server"][0]["at"], "Server.ini:1");
+  // None in force: no verdict, and the JSON line's member is null.
+  l2bi_refuse_server(tab.page, "gone.ini", "gone", nullptr);
+  const Scanned plain = ChooseAndScan({"Engine.dll"}, Read(engine), std::nullopt, {}, tab.page);
+  EXPECT_EQ(plain.shown["servers"], Json::array());
+  ASSERT_TRUE(plain.jsonLine.has_value());
+  EXPECT_TRUE(Json::parse(*plain.jsonLine)["server"].is_null());
+}
+
+TEST(WebServerTest, TheNumberBoxAnswersFromTheCatalogueInForce) {
+  Tab tab;
+  const Json unknown = Json::parse(l2bi_answer_protocols(tab.page, "2000000009"));
+  EXPECT_EQ(unknown["error"], "");
+  ASSERT_EQ(unknown["answers"].size(), 1u);
+  EXPECT_EQ(unknown["answers"][0]["known"], false);
+  EXPECT_EQ(unknown["answers"][0]["sentence"], "protocol 2000000009 is not in the catalogue");
+  EXPECT_EQ(unknown["answers"][0]["nextSteps"].size(), 1u);
+  EXPECT_EQ(unknown["announcement"], "protocol 2000000009 is not in the catalogue.");
+  for (const char* typed : {"", " , ", "abc"}) {
+    SCOPED_TRACE(typed);
+    const Json refused = Json::parse(l2bi_answer_protocols(tab.page, typed));
+    EXPECT_NE(refused["error"], "");
+    EXPECT_EQ(refused["answers"], Json::array());
+  }
+  // A user's catalogue in force answers too.
+  l2bi_begin_catalogue(tab.page);
+  Add(tab.page, "mine.toml", RecordsOf(kMyBuild, "mine.toml"));
+  ASSERT_EQ(l2bi_end_catalogue(tab.page), 1);
+  const Json mine = Json::parse(l2bi_answer_protocols(tab.page, "99999"));
+  ASSERT_EQ(mine["answers"][0]["releases"].size(), 1u);
+  const Json& release = mine["answers"][0]["releases"][0];
+  EXPECT_EQ(release["title"], "Main \xC2\xB7 My Build \xC2\xB7 low");
+  EXPECT_EQ(release["protocols"], "protocol 99999");
+  EXPECT_EQ(release["window"], "no window: no dated sign");
+  EXPECT_EQ(release["sourcesTitle"], "1 source");
 }
 
 }  // namespace
