@@ -384,6 +384,7 @@
     const reader = read.some((file) => file.bytes) ?
       await loadModule('l2bi_catalogue.js', 'createL2biCatalogue') : null;
     module._l2bi_begin_catalogue(page);
+    const warnings = [];
     for (const [i, file] of read.entries()) {
       const name = cString(module, files[i].path);
       if (!file.bytes) {
@@ -405,6 +406,7 @@
           showError(error);
           return false;
         }
+        warnings.push(...text(reader, reader._l2bi_catalogue_warnings(reading)).split('\n').filter(Boolean));
         const size = reader._l2bi_catalogue_records_size(reading);
         const records = module._malloc(Math.max(size, 1));
         if (records !== 0) {
@@ -425,6 +427,15 @@
     }
     byId('catalogue').textContent = sentence;
     byId('catalogue').hidden = false;
+    // Faults of the files now in force, each one line, under the catalogue's sentence.
+    byId('catalogue-warning-lead').textContent =
+      warnings.length > 0 ? text(reader, reader._l2bi_catalogue_warning_lead()) : '';
+    byId('catalogue-warning-list').replaceChildren(...warnings.map((line) => {
+      const item = document.createElement('li');
+      item.textContent = line;
+      return item;
+    }));
+    byId('catalogue-warnings').hidden = warnings.length === 0;
     showStatus(sentence);
     return true;
   }

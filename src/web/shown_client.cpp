@@ -250,7 +250,9 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   shown["announcement"] = Announcement(answer);
   shown["actionNote"] =
       infoTxtWritten ? "" : "l2buildinfo.exe would write no info.txt for this client.";
-  shown["jsonLine"] = jsonLine ? Text(*jsonLine, kShownJsonLineCharacters) : Json(nullptr);
+  // The line as "Copy JSON" copies it: its strings hold no control for ShownText to write
+  // out, so what a person copies from the panel is the same JSON.
+  shown["jsonLine"] = jsonLine ? ShownCut(*jsonLine, kShownJsonLineCharacters) : Json(nullptr);
   return Dump(shown);
 }
 
