@@ -8,6 +8,8 @@
 
 (() => {
   const byId = (id) => document.getElementById(id);
+  // Moved between the next step that names it and the other actions, so held here.
+  const entryButton = byId('copy-entry');
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   let handovers = 0;    // the latest hand-over wins when files arrive while one is read
@@ -619,6 +621,7 @@
     heading.textContent = release.heading;
     heading.classList.toggle('unsettled', !release.settled);
     byId('release-sentence').textContent = release.sentence;
+    byId('release-sentence').hidden = release.sentence === '';
     const why = byId('release-why');
     why.replaceChildren();
     byId('candidates').replaceChildren();
@@ -640,7 +643,11 @@
         element('span', 'reason', ruledOut.reason));
       return item;
     }));
-    byId('next-steps').replaceChildren(...shown.nextSteps.map((step) => element('li', '', step)));
+    const steps = shown.nextSteps.map((step) => element('li', '', step));
+    byId('next-steps').replaceChildren(...steps);
+    // "Copy catalogue entry" stands with the step that says what it gives, else with the others.
+    if (shown.entryStep >= 0) steps[shown.entryStep].append(' ', entryButton);
+    else byId('copy-json').after(entryButton);
     byId('facts').replaceChildren(...shown.facts.map((fact) => {
       const row = element('div', 'fact');
       row.dataset.key = fact.key;

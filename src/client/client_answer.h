@@ -36,6 +36,9 @@ struct AnswerSetting {
   // only the files a person picked, so that what it lacks is said of the folder, as the
   // scanner says it.
   bool folderRead = false;
+  // The page only: the client's files came in a folder a person gave (picked or dropped), so
+  // the files beside its libraries are all the files of the client's folder.
+  bool folderGiven = false;
 };
 
 // Where the client was found.
@@ -65,6 +68,10 @@ enum class FactState {
   kMissing,  // there is no value: `text` says so, and `cause` says why when a problem did
   kPending,  // the page is still reading it
 };
+
+// The page's file cipher when only the libraries were given: not known, for want of the
+// other files of the client's folder rather than for a problem of the client's.
+extern const char kFileCipherNotGiven[];
 
 // One fact as people read it: a label and its value, in the order shown.
 struct FactLine {

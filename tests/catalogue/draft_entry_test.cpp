@@ -69,7 +69,7 @@ TEST(DraftEntryTest, IsRefusedUntilFilledInAndThenNamesTheClient) {
   const ClientAnswer after = AnswerClient(facts, catalogue, place, AnswerSetting{});
   EXPECT_TRUE(after.settled);
   EXPECT_EQ(after.verdict, MatchVerdict::kExact);
-  EXPECT_EQ(after.heading, "Mine \xC2\xB7 My test build (EU) \xC2\xB7 low");
+  EXPECT_EQ(after.heading, "Mine \xC2\xB7 My test build (EU) \xC2\xB7 low confidence");
 }
 
 // The comments read in the order of their bytes: a direction control in the folder's name

@@ -177,20 +177,20 @@ TEST_F(ScanReleaseTest, TheReleaseLineForEachVerdict) {
   const std::string window = " \xE2\x80\xA6 ";
   const std::vector<Row> rows{
       {"mine/one",
-       {release + "Mine" + kDot + "One (NA, RU)" + kDot + "high",
+       {release + "Mine" + kDot + "One (NA, RU)" + kDot + "high confidence",
         how + "protocol 2000000001 and built 2020-06-15, inside 2020-01-01" + window +
             "2020-12-31"}},
       {"mine/twins",
        {release + "protocol 2000000002 fits 2 releases that the files could not tell apart",
         // The one whose window holds the date first, though it is less sure.
-        candidate + "Other" + kDot + "Twin B" + kDot + "low",
+        candidate + "Other" + kDot + "Twin B" + kDot + "low confidence",
         how + "protocol 2000000002 and built 2020-06-15, inside 2020-01-01" + window +
             "2020-12-31",
-        candidate + "Mine" + kDot + "Twin A" + kDot + "medium",
+        candidate + "Mine" + kDot + "Twin A" + kDot + "medium confidence",
         how + "protocol 2000000002 only: this release has no dated window"}},
       {"mine/old",
        {release + "protocol 2000000003 belongs to one release, but the build date does not fit it",
-        candidate + "Mine" + kDot + "Old" + kDot + "high",
+        candidate + "Mine" + kDot + "Old" + kDot + "high confidence",
         how + "protocol 2000000003, but built 2020-06-15, outside 2000-01-01" + window +
             "2000-12-31"}},
       {"mine/unknown", {release + "protocol 2000000004 is not in the catalogue"}},
@@ -260,7 +260,7 @@ TEST_F(ScanReleaseTest, AUsersEntryWithTheEnginesDigestWins) {
   const ScanRun people = Scan(args);
   EXPECT_EQ(ReleaseLines(people.out),
             (std::vector<std::string>{
-                "  release        Mine" + std::string(kDot) + "Exact" + kDot + "low",
+                "  release        Mine" + std::string(kDot) + "Exact" + kDot + "low confidence",
                 "                 the engine's SHA-256",
                 "  ruled out      Mine" + std::string(kDot) +
                     "One (NA, RU): the engine's SHA-256 is listed for another release"}));

@@ -39,7 +39,7 @@ test('a catalogue\'s source with a direction override: shown written out, kept i
   await page.locator('#catalogue').waitFor();
   await page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
   const seen = await shown(page);
-  assert.equal(seen.release, 'Main · Mirrored · low');
+  assert.equal(seen.release, 'Main · Mirrored · low confidence');
 
   // The faults the scanner finds in the file, each a line of the notice, as the scanner
   // writes them (it names the file as the page does when run beside it).

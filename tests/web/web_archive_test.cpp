@@ -474,7 +474,7 @@ TEST_F(ArchiveReadingTest, ThePlaceShownIsTheArchivesNameAndThePathInside) {
             problems.end()) << shown[0]["problems"];
   for (const Json& fact : shown[0]["facts"]) {
     if (fact["key"] == "fileCipher") {
-      EXPECT_EQ(fact["text"]["text"], "none of the other files in the client's folder carries a cipher mark");
+      EXPECT_EQ(fact["text"]["text"], "none: no file in the client's folder carries a cipher mark");
     }
   }
 }
