@@ -37,6 +37,9 @@ l2bi::WebCatalogueReading* l2bi_read_catalogue(const char* text, std::uint32_t s
       for (const std::string& fault : l2bi::CheckCatalogue(std::string(text, size), fileName)) {
         reading->warnings += l2bi::ShownText(fault, l2bi::TextSource::kSystem) + '\n';
       }
+    } else {
+      // Shown as the scanner shows it on standard error.
+      reading->error = l2bi::ShownText(reading->error, l2bi::TextSource::kSystem);
     }
   });
   return reading;

@@ -77,6 +77,8 @@ const broken = [
   {name: 'an entry without sources',
     text: '[[release]]\nline = "Main"\nname = "x"\nprotocols = [152]\nconfidence = "low"\n'},
   {name: 'a key outside any entry', text: 'release_date = 2024-01-01\n'},
+  // The key's name in the error reads in the order of its bytes, as the scanner writes it.
+  {name: 'a key with a direction override', text: '[[release]]\nline = "Main"\n"n\u202eame" = "x"\n'},
 ];
 
 for (const row of broken) {
