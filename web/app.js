@@ -8,6 +8,8 @@
 
 (() => {
   const byId = (id) => document.getElementById(id);
+  // Moved between the next step that names it and the other actions, so held here.
+  const entryButton = byId('copy-entry');
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   let handovers = 0;    // the latest hand-over wins when files arrive while one is read
@@ -384,6 +386,7 @@
     const reader = read.some((file) => file.bytes) ?
       await loadModule('l2bi_catalogue.js', 'createL2biCatalogue') : null;
     module._l2bi_begin_catalogue(page);
+    const warnings = [];
     for (const [i, file] of read.entries()) {
       const name = cString(module, files[i].path);
       if (!file.bytes) {
@@ -405,6 +408,7 @@
           showError(error);
           return false;
         }
+        warnings.push(...text(reader, reader._l2bi_catalogue_warnings(reading)).split('\n').filter(Boolean));
         const size = reader._l2bi_catalogue_records_size(reading);
         const records = module._malloc(Math.max(size, 1));
         if (records !== 0) {
@@ -425,6 +429,15 @@
     }
     byId('catalogue').textContent = sentence;
     byId('catalogue').hidden = false;
+    // Faults of the files now in force, each one line, under the catalogue's sentence.
+    byId('catalogue-warning-lead').textContent =
+      warnings.length > 0 ? text(reader, reader._l2bi_catalogue_warning_lead()) : '';
+    byId('catalogue-warning-list').replaceChildren(...warnings.map((line) => {
+      const item = document.createElement('li');
+      item.textContent = line;
+      return item;
+    }));
+    byId('catalogue-warnings').hidden = warnings.length === 0;
     showStatus(sentence);
     return true;
   }
@@ -608,6 +621,7 @@
     heading.textContent = release.heading;
     heading.classList.toggle('unsettled', !release.settled);
     byId('release-sentence').textContent = release.sentence;
+    byId('release-sentence').hidden = release.sentence === '';
     const why = byId('release-why');
     why.replaceChildren();
     byId('candidates').replaceChildren();
@@ -634,7 +648,11 @@
       element('li', server.accepts === null ? '' : server.accepts ? 'accepts' : 'refuses', server.text)));
     byId('hints-block').hidden = shown.hints.length === 0;
     byId('hints').replaceChildren(...shown.hints.map((hint) => element('li', '', hint)));
-    byId('next-steps').replaceChildren(...shown.nextSteps.map((step) => element('li', '', step)));
+    const steps = shown.nextSteps.map((step) => element('li', '', step));
+    byId('next-steps').replaceChildren(...steps);
+    // "Copy catalogue entry" stands with the step that says what it gives, else with the others.
+    if (shown.entryStep >= 0) steps[shown.entryStep].append(' ', entryButton);
+    else byId('copy-json').after(entryButton);
     byId('facts').replaceChildren(...shown.facts.map((fact) => {
       const row = element('div', 'fact');
       row.dataset.key = fact.key;

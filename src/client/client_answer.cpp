@@ -71,7 +71,7 @@ AnsweredRelease Answered(const ReleaseCandidate& candidate, const ReleaseMatch& 
   AnsweredRelease answered{&release, candidate.match, candidate.fit, ReleaseName(release),
                            std::string(), Reason(candidate, match, ruledOut), std::nullopt,
                            std::nullopt};
-  answered.title = answered.name + kDot + ConfidenceName(release.confidence);
+  answered.title = answered.name + kDot + ConfidenceName(release.confidence) + " confidence";
   if (release.builtFrom) answered.windowFrom = Day(*release.builtFrom);
   if (release.builtTo) answered.windowTo = Day(*release.builtTo);
   return answered;
@@ -244,13 +244,14 @@ std::vector<FactLine> FactLines(const ClientFacts& facts, const std::vector<Prob
                          (setting.headsPending == 1 ? " file\xE2\x80\xA6" : " files\xE2\x80\xA6"),
                      FactState::kPending, std::nullopt});
   } else if (page) {
+    // Said of what was given: the client's folder (in an archive or as given), some of its
+    // files, or its libraries alone.
     lines.push_back(Missing("fileCipher", "file cipher",
-                            setting.folderRead ? "none of the other files in the client's folder "
-                                                 "carries a cipher mark"
-                            : setting.headFilesGiven == 0
-                                ? "not known: only the libraries were given; give the client's "
-                                  "system folder to read it"
-                                : "none of the other files given carries a cipher mark",
+                            setting.folderRead || setting.folderGiven
+                                ? "none: no file in the client's folder carries a cipher mark"
+                            : setting.headFilesGiven > 0
+                                ? "none: no other file given carries a cipher mark"
+                                : kFileCipherNotGiven,
                             std::nullopt));
   }
   LibraryLines(lines, engine.library, true, setting);
@@ -319,6 +320,9 @@ std::string WindowText(const Release& release) {
   return (release.builtFrom ? Day(*release.builtFrom) : std::string("(open)")) + kEllipsis +
          (release.builtTo ? Day(*release.builtTo) : std::string("(open)"));
 }
+
+const char kFileCipherNotGiven[] =
+    "not known: only the libraries were given, not the client's folder; give the folder to read it";
 
 const char* ConfidenceName(Confidence confidence) {
   switch (confidence) {

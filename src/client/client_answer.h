@@ -40,6 +40,9 @@ struct AnswerSetting {
   bool folderRead = false;
   // The servers' configurations each client is held against, in the order given.
   std::vector<ServerConfiguration> servers;
+  // The page only: the client's files came in a folder a person gave (picked or dropped), so
+  // the files beside its libraries are all the files of the client's folder.
+  bool folderGiven = false;
 };
 
 // Where the client was found.
@@ -69,6 +72,10 @@ enum class FactState {
   kMissing,  // there is no value: `text` says so, and `cause` says why when a problem did
   kPending,  // the page is still reading it
 };
+
+// The page's file cipher when only the libraries were given: not known, for want of the
+// other files of the client's folder rather than for a problem of the client's.
+extern const char kFileCipherNotGiven[];
 
 // One fact as people read it: a label and its value, in the order shown.
 struct FactLine {

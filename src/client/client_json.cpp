@@ -1,5 +1,8 @@
 #include "client/client_json.h"
 
+#include <cstdint>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "client/client_answer.h"
@@ -68,7 +71,50 @@ Json ClientObject(const ClientFiles& files, const ClientFacts& facts,
   return line;
 }
 
-std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+// The character of the `length` bytes of UTF-8 at `at`, which are known to be one.
+std::uint32_t Utf8Character(std::string_view text, std::size_t at, std::size_t length) {
+  const auto byte = [&text, at](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[at + k])); };
+  if (length == 1) return byte(0);
+  if (length == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+  return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+}
+
+// How many bytes at `at` make a character that a terminal or a page obeys rather than shows
+// and that the dump leaves as it is: DEL, a C1 control (C2 80 to C2 9F) or a bidirectional
+// control. 0 for any other.
+std::size_t ObeyedLength(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte == 0x7F) return 1;
+  if (byte == 0xC2 && at + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if (next >= 0x80 && next < 0xA0) return 2;
+  }
+  return BidiControlLength(text, at);
+}
+
+// The JSON text of `json`, with the characters ObeyedLength finds written as \u escapes, as
+// the dump writes the C0 controls: the line stays the same JSON, and a terminal or a page
+// that shows it shows those characters rather than obeying them. Outside its strings the
+// text is ASCII, so each of them stands inside a string.
+std::string Dump(const Json& json) {
+  const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  static const char kDigits[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const std::size_t length = ObeyedLength(text, at);
+    if (length == 0) continue;
+    escaped.append(text, from, at - from);
+    const std::uint32_t character = Utf8Character(text, at, length);
+    escaped += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) escaped += kDigits[(character >> shift) & 0xF];
+    at += length - 1;
+    from = at + 1;
+  }
+  escaped.append(text, from, std::string::npos);
+  return escaped;
+}
 
 Json Window(const Release& release) {
   if (!release.builtFrom && !release.builtTo) return Json(nullptr);

@@ -288,11 +288,10 @@ std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const Memory
   if (length > rangeSize) return std::nullopt;
   const std::uint64_t offsets = std::min<std::uint64_t>(distance, rangeSize - length + 1);
 
-  // A view may hand out the same bytes for many addresses in a row (a run of zeros from
-  // one shared block): the same bytes searched again would find nothing again, so a long
-  // run costs one search of the block rather than one for every address it covers.
-  const std::uint8_t* searchedData = nullptr;
-  std::uint32_t searchedCount = 0;
+  // Each readable block is searched as it is handed out, even when its buffer and size are
+  // those of the block before: a view over a file reuses its buffers, so the same pointer
+  // may hold the next block's bytes. A long run of the view's own zeros is passed over by
+  // its fill instead.
   EdgeCopy edge;
 
   std::uint64_t i = 0;
@@ -310,12 +309,8 @@ std::optional<std::uint32_t> FindPatternWith(SearchVectors vectors, const Memory
       // Windows wholly inside this readable block are searched straight in memory.
       const std::uint64_t inBlock = std::min<std::uint64_t>(span.size - length + 1, offsets - i);
       const std::uint32_t count = static_cast<std::uint32_t>(inBlock);
-      if (span.data != searchedData || count != searchedCount) {
-        const std::uint32_t at = FindInBlock(wanted, vectors, span.data, count);
-        if (at < count) return address + at;
-        searchedData = span.data;
-        searchedCount = count;
-      }
+      const std::uint32_t at = FindInBlock(wanted, vectors, span.data, count);
+      if (at < count) return address + at;
       i += count;
     } else if (EdgeWindows(wanted, memory, address, offsets - i, &edge)) {
       // The windows that cross the end of this block, searched in a copy of the bytes they

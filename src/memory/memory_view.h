@@ -31,8 +31,8 @@ class MemoryView {
 
   // The readable bytes that start at `address`. A span never runs past the top of the
   // address space; the bytes after it may or may not be readable (ask again there). It is
-  // valid until the next call on the same view: a view over a file may reuse its buffers.
-  // The same `data` and `size` from two calls in a row are the same bytes.
+  // valid until the next call on the same view: a view over a file may reuse its buffers,
+  // so the same `data` and `size` from two calls may stand for different bytes.
   virtual ByteSpan Readable(std::uint32_t address) const = 0;
 };
 

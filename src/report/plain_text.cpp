@@ -81,6 +81,18 @@ std::string Latin1ToUtf8(std::string_view bytes) {
   return text;
 }
 
+std::size_t BidiControlLength(std::string_view text, std::size_t at) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (at + 1 < text.size() && byte(at) == 0xD8 && byte(at + 1) == 0x9C) return 2;  // U+061C
+  if (at + 2 >= text.size() || byte(at) != 0xE2) return 0;
+  const unsigned char second = byte(at + 1);
+  const unsigned char third = byte(at + 2);
+  if (second == 0x80 && (third == 0x8E || third == 0x8F)) return 3;  // U+200E, U+200F
+  if (second == 0x80 && third >= 0xAA && third <= 0xAE) return 3;    // U+202A to U+202E
+  if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return 3;    // U+2066 to U+2069
+  return 0;
+}
+
 namespace {
 
 // What ShownText makes of each byte of `text`, handed to `out` in order: Escaped(byte) for a
@@ -100,11 +112,17 @@ void Show(std::string_view text, TextSource source, Out& out) {
                              i + 1 < text.size() &&
                              static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                              static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    const std::size_t bidi = source == TextSource::kSystem ? BidiControlLength(text, i) : 0;
     if (control) {
       out.Escaped(byte);
     } else if (utf8Control) {
       out.Escaped(byte);
       out.Escaped(static_cast<unsigned char>(text[++i]));
+    } else if (bidi != 0) {
+      // A direction control would reorder what follows it on screen: "a/\u202Egnp.exe"
+      // reads as "a/exe.png". Each of its bytes is written out.
+      for (std::size_t k = 0; k < bidi; ++k) out.Escaped(static_cast<unsigned char>(text[i + k]));
+      i += bidi - 1;
     } else if (source == TextSource::kLibrary && byte >= 0x80) {
       out.Latin1(c);
     } else {

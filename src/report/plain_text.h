@@ -35,6 +35,12 @@ std::string EscapeControls(std::string_view text);
 // have no known code page, and this loses nothing.
 std::string Latin1ToUtf8(std::string_view bytes);
 
+// How many bytes the UTF-8 of a bidirectional control takes at `at` in `text`, or 0 where
+// none begins there: the embeddings and overrides U+202A to U+202E, the isolates U+2066 to
+// U+2069, the marks U+200E and U+200F and the Arabic letter mark U+061C, which reorder the
+// text around them when it is shown.
+std::size_t BidiControlLength(std::string_view text, std::size_t at);
+
 // Where a text's bytes come from, which decides how it is shown to people.
 enum class TextSource {
   kLibrary,  // read out of a game library: every byte a Latin-1 character
@@ -44,9 +50,11 @@ enum class TextSource {
 // `text` for a terminal or a page, with every control character written as \xHH (a name can
 // hold a line feed or an escape; a library text can hold anything): C0, DEL and the C1
 // controls, which a library text holds as single bytes 0x80-0x9F and a system text as their
-// UTF-8 (C2 80 to C2 9F, both bytes written so). Library bytes otherwise become the UTF-8 of
-// the Latin-1 character of the same number; system bytes pass unchanged. Showing a shown
-// text again changes nothing.
+// UTF-8 (C2 80 to C2 9F, both bytes written so). In a system text each byte of a
+// bidirectional control (see BidiControlLength) is written so too, so that the text reads in
+// the order of its bytes; a library byte is never one. Library bytes otherwise become the
+// UTF-8 of the Latin-1 character of the same number; system bytes pass unchanged. Showing a
+// shown text again changes nothing.
 std::string ShownText(std::string_view text, TextSource source);
 
 // How many characters ShownText(text, source) has (each byte of its UTF-8 that does not

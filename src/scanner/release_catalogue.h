@@ -25,10 +25,13 @@ std::optional<std::string> UserCatalogueFile();
 // cannot be read (a missing one included): `error` is then one line for standard error,
 // "FILE:LINE: what is wrong" or "FILE: cannot be read: reason", and `catalogue` is left as
 // it was. `userFile` is a place the user never named: when it exists but cannot be read (a
-// folder on the way this user may not enter, say), `warning` says so in one line and the
-// catalogue goes on without it.
+// folder on the way this user may not enter, say), a warning says so and the catalogue goes
+// on without it. A file that is read but breaks a rule --check-catalogue holds it to (a
+// source that cannot be located, say) is used, with a warning "FILE:LINE: what is wrong (its
+// entries are used all the same)" for each fault. `warnings` is set on success: one line for
+// standard error each, in the files' order.
 bool LoadCatalogue(const std::optional<std::string>& userFile,
                    const std::vector<std::string>& files, std::vector<Release>* catalogue,
-                   std::string* error, std::string* warning);
+                   std::string* error, std::vector<std::string>* warnings);
 
 }  // namespace l2bi

@@ -686,13 +686,13 @@ int RunScanner(const std::vector<std::string>& arguments) {
   // mend, and a scan against part of it would name releases it should not.
   std::vector<Release> catalogue;
   std::string catalogueError;
-  std::string catalogueWarning;
+  std::vector<std::string> catalogueWarnings;
   if (!LoadCatalogue(userCatalogue, options->catalogues, &catalogue, &catalogueError,
-                     &catalogueWarning)) {
+                     &catalogueWarnings)) {
     Error(catalogueError);
     return kExitUsage;
   }
-  if (!catalogueWarning.empty()) Error(catalogueWarning);
+  for (const std::string& warning : catalogueWarnings) Error(warning);
   if (options->listReleases) return ListReleases(catalogue, options->json);
   AnswerSetting setting = SettingFor(*options, userCatalogue);
   if (!options->protocols.empty()) {

@@ -25,6 +25,14 @@ l2bi::WebCatalogueReading* l2bi_read_catalogue(const char* text, std::uint32_t s
 // or "" when its releases were read.
 const char* l2bi_catalogue_error(const l2bi::WebCatalogueReading* reading) noexcept;
 
+// Each rule of the catalogue's that the file breaks though its releases were read, one line
+// "FILE:LINE: what is wrong" each as l2buildinfo-scan --check-catalogue says it (controls and
+// direction controls written out), each ended by a line feed; "" when it breaks none. The
+// releases are used all the same, as the scanner uses them; the page shows these lines under
+// l2bi_catalogue_warning_lead().
+const char* l2bi_catalogue_warnings(const l2bi::WebCatalogueReading* reading) noexcept;
+const char* l2bi_catalogue_warning_lead() noexcept;
+
 // The releases read, as ReleaseRecords, and their size in bytes; null and 0 on an error.
 const std::uint8_t* l2bi_catalogue_records(const l2bi::WebCatalogueReading* reading) noexcept;
 std::uint32_t l2bi_catalogue_records_size(const l2bi::WebCatalogueReading* reading) noexcept;

@@ -1,5 +1,7 @@
 #include "web/shown_client.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <optional>
 
@@ -98,7 +100,9 @@ Json ReleaseObject(const ClientAnswer& answer) {
   release["settled"] = answer.settled;
   release["verdict"] = VerdictName(answer.verdict);
   release["heading"] = answer.heading;
-  release["sentence"] = answer.sentence;
+  // A release settled is told by its reason, shown under the heading; the sentence would say
+  // the same again ("protocol 152 and the build date fit this release").
+  release["sentence"] = answer.settled ? std::string() : answer.sentence;
   release["candidates"] = std::move(candidates);
   release["ruledOut"] = std::move(ruledOut);
   return release;
@@ -249,7 +253,19 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   Json problems = Json::array();
   for (const Problem& problem : answer.problems) problems.push_back(Text(problem.text));
   Json steps = Json::array();
-  for (const std::string& step : answer.nextSteps) steps.push_back(step);
+  // The step that tells what "Copy catalogue entry" gives, where the page puts that button.
+  int entryStep = -1;
+  for (const std::string& step : answer.nextSteps) {
+    if (entryStep < 0 && step.find("\"Copy catalogue entry\"") != std::string::npos) {
+      entryStep = static_cast<int>(steps.size());
+    }
+    steps.push_back(step);
+  }
+  // Only the libraries were given: the file cipher is not known, which is no problem of the
+  // client's but is not "every fact was read" either.
+  const bool cipherUnknown = std::any_of(answer.facts.begin(), answer.facts.end(), [](const FactLine& fact) {
+    return std::strcmp(fact.key, "fileCipher") == 0 && fact.text == kFileCipherNotGiven;
+  });
   Json shown;
   shown["folder"] = Text(files.folder);
   shown["files"] = std::move(shownFiles);
@@ -257,14 +273,20 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   shown["release"] = ReleaseObject(answer);
   shown["facts"] = Facts(answer, moreCharacters);
   shown["problems"] = std::move(problems);
-  shown["noProblems"] = answer.problems.empty() ? "None: every fact was read." : "";
+  shown["noProblems"] = !answer.problems.empty() ? ""
+                        : cipherUnknown         ? "None in the libraries given; the file cipher needs "
+                                                  "the client's folder."
+                                                : "None: every fact was read.";
   shown["nextSteps"] = std::move(steps);
   shown["hints"] = Strings(answer.hints);
   shown["servers"] = Servers(answer);
+  shown["entryStep"] = entryStep;
   shown["announcement"] = Announcement(answer);
   shown["actionNote"] =
       infoTxtWritten ? "" : "l2buildinfo.exe would write no info.txt for this client.";
-  shown["jsonLine"] = jsonLine ? Text(*jsonLine, kShownJsonLineCharacters) : Json(nullptr);
+  // The line as "Copy JSON" copies it: its strings hold no control for ShownText to write
+  // out, so what a person copies from the panel is the same JSON.
+  shown["jsonLine"] = jsonLine ? ShownCut(*jsonLine, kShownJsonLineCharacters) : Json(nullptr);
   return Dump(shown);
 }
 

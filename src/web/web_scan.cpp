@@ -640,6 +640,8 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
     setting.headFilesGiven = result->headFiles;
     setting.folderRead = result->archived.has_value();
     setting.servers = result->servers;
+    // Files picked one by one have no folder; a folder given names its own.
+    setting.folderGiven = !result->files.folder.empty();
     result->answer = l2bi::AnswerClient(answered, result->catalogue, place, setting);
   });
   if (!named) return;

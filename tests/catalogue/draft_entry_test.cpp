@@ -69,7 +69,22 @@ TEST(DraftEntryTest, IsRefusedUntilFilledInAndThenNamesTheClient) {
   const ClientAnswer after = AnswerClient(facts, catalogue, place, AnswerSetting{});
   EXPECT_TRUE(after.settled);
   EXPECT_EQ(after.verdict, MatchVerdict::kExact);
-  EXPECT_EQ(after.heading, "Mine \xC2\xB7 My test build (EU) \xC2\xB7 low");
+  EXPECT_EQ(after.heading, "Mine \xC2\xB7 My test build (EU) \xC2\xB7 low confidence");
+}
+
+// The comments read in the order of their bytes: a direction control in the folder's name
+// or in a product name is written out, so it cannot turn the rest of its line around.
+TEST(DraftEntryTest, DirectionControlsInItsCommentsAreWrittenOut) {
+  ClientFacts facts = UnknownClient();
+  facts.engine.library.productName = "Lineage \xE2\x80\xAE" "II\xE2\x81\xA6";  // U+202E, U+2066
+  const std::string folder = "/srv/\xE2\x80\xAEgnp.exe/system";
+  const ClientAnswer answer = AnswerClient(facts, {}, ClientPlace{folder, "Engine.dll", folder, {}}, AnswerSetting{});
+  const std::string draft = DraftEntry(facts, answer, folder);
+  EXPECT_EQ(draft.rfind("# /srv/\\xE2\\x80\\xAEgnp.exe/system: ", 0), 0u) << draft;
+  EXPECT_NE(draft.find("Lineage \\xE2\\x80\\xAEII\\xE2\\x81\\xA6"), std::string::npos) << draft;
+  for (const char* control : {"\xE2\x80\xAE", "\xE2\x81\xA6"}) {
+    EXPECT_EQ(draft.find(control), std::string::npos) << draft;
+  }
 }
 
 TEST(DraftEntryTest, LeavesOutWhatTheFilesDidNotGive) {

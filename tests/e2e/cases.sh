@@ -181,6 +181,46 @@ case_piped_without_console() {
   expect_bytes "info.txt" "$case_dir/info.txt" "$worked_report"
 }
 
+# Cores of 3 MiB with the build path at every edge of the blocks the scanner and the page
+# read and of their sections' raw data, the table the page's tests are given too, and the
+# bench's client of realistic size: the exe reads from the loaded core the path that was put
+# there, or none where the loader does not map it. The scanner's info.txt for each of these
+# folders is then held to the exe's.
+case_large_cores() {
+  local maker=${L2BI_MAKE_BOUNDARY_CORES:-}
+  local bench_maker=${L2BI_MAKE_BENCH_CLIENT:-}
+  if [ ! -x "$maker" ] || [ ! -x "$bench_maker" ]; then
+    echo "the host build's make_boundary_cores or make_bench_client is missing (build the host preset first); skipped" >&2
+    exit 77
+  fi
+  local cores=$L2BI_WORK/large_cores_made
+  rm -rf "$cores"
+  mkdir -p "$cores"
+  if ! "$maker" "$cores" > "$cores/placed.tsv"; then
+    fail "the cores could not be written"
+    return
+  fi
+  local name placed report
+  while IFS=$'\t' read -r name placed; do
+    new_case "large_core_$name"
+    put_lib engine_worked Engine.dll
+    cp "$cores/$name.dll" "$case_dir/Core.dll"
+    run_piped
+    expect_eq "$name: exit code" "$RC" 0
+    [ "$placed" = - ] && placed=
+    report=$(grep -a '^STR_REF=' "$case_dir/info.txt" 2> /dev/null | tr -d '\r')
+    expect_eq "$name: STR_REF" "$report" "STR_REF=\"$placed\""
+  done < "$cores/placed.tsv"
+
+  new_case large_bench_client
+  "$bench_maker" "$case_dir/Engine.dll" "$case_dir/Core.dll" 7 || fail "the bench's client could not be written"
+  run_piped
+  expect_eq "bench client: exit code" "$RC" 0
+  expect_version_line 152
+  report=$(grep -a '^STR_REF=' "$case_dir/info.txt" 2> /dev/null | tr -d '\r')
+  expect_eq "bench client: STR_REF" "$report" 'STR_REF="D:\work\client7\src\Inc\UnTemplate.h"'
+}
+
 # An info.txt that cannot be written (immutable, since root ignores mode 0444) stays as it
 # was; the title and the console line are as usual.
 case_read_only_report() {

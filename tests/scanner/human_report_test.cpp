@@ -119,7 +119,7 @@ TEST(HumanBlockTest, LinesForEachVerdictAndFact) {
       "with --catalogue FILE.\n";
   const std::vector<Row> rows{
       {"one release, every fact, hashes", claimed, rich, false,
-       "  release        Main \xC2\xB7 Shine Maker (EU, NA) \xC2\xB7 high\n"
+       "  release        Main \xC2\xB7 Shine Maker (EU, NA) \xC2\xB7 high confidence\n"
        "                 protocol 447 and built 2024-03-20, inside 2023-01-01 \xE2\x80\xA6 "
        "2024-12-31\n"
        "  ruled out      Classic \xC2\xB7 Kelbim's Fortress: built 2024-03-20, outside 2013-05-28 "
@@ -138,7 +138,7 @@ TEST(HumanBlockTest, LinesForEachVerdictAndFact) {
        "  core version   ProductName Core\n"
        "  core sha256    " + kCoreDigest + "\n"},
       {"the same without hashes, with sources", "/c/plain/system", plain, true,
-       "  release        Main \xC2\xB7 Shine Maker (EU, NA) \xC2\xB7 high\n"
+       "  release        Main \xC2\xB7 Shine Maker (EU, NA) \xC2\xB7 high confidence\n"
        "                 protocol 447 and built 2024-03-20, inside 2023-01-01 \xE2\x80\xA6 "
        "2024-12-31\n"
        "  source         a source\n"
@@ -156,9 +156,9 @@ TEST(HumanBlockTest, LinesForEachVerdictAndFact) {
        "  core version   ProductName Core\n"},
       {"no date: two candidates", "/c/x", Facts("447", 447, std::nullopt), false,
        "  release        protocol 447 fits 2 releases that the files could not tell apart\n"
-       "  candidate      Main \xC2\xB7 Shine Maker (EU, NA) \xC2\xB7 high\n"
+       "  candidate      Main \xC2\xB7 Shine Maker (EU, NA) \xC2\xB7 high confidence\n"
        "                 protocol 447 only: the engine's build date is not known\n"
-       "  candidate      Classic \xC2\xB7 Kelbim's Fortress \xC2\xB7 medium\n"
+       "  candidate      Classic \xC2\xB7 Kelbim's Fortress \xC2\xB7 medium confidence\n"
        "                 protocol 447 only: the engine's build date is not known\n"
        "  protocol       447\n"
        "  built          unknown\n"
@@ -168,7 +168,7 @@ TEST(HumanBlockTest, LinesForEachVerdictAndFact) {
       {"a date outside the only window, and no core", "/c/x", noCore, false,
        "  release        protocol 152 belongs to one release, but the build date does not fit "
        "it\n"
-       "  candidate      Main \xC2\xB7 Gracia Epilogue \xC2\xB7 high\n"
+       "  candidate      Main \xC2\xB7 Gracia Epilogue \xC2\xB7 high confidence\n"
        "                 protocol 152, but built 2024-03-20, outside 2008-10-25 \xE2\x80\xA6 "
        "2011-08-24\n"
        "  hint           built 2024-03-20, inside the window of Main \xC2\xB7 Shine Maker (EU, NA, "
@@ -198,9 +198,9 @@ TEST(HumanBlockTest, LinesForEachVerdictAndFact) {
        "  problem        protocol text not found in Engine.dll\n" + next},
       {"the engine's digest in two entries, a control in a name", "/c/x", hashed, false,
        "  release        the engine's SHA-256 is listed for 2 releases\n"
-       "  candidate      Mine \xC2\xB7 Twin \xC2\xB7 medium\n"
+       "  candidate      Mine \xC2\xB7 Twin \xC2\xB7 medium confidence\n"
        "                 the engine's SHA-256\n"
-       "  candidate      Mine \xC2\xB7 Evil\\x1B[2J build \xC2\xB7 low\n"
+       "  candidate      Mine \xC2\xB7 Evil\\x1B[2J build \xC2\xB7 low confidence\n"
        "                 the engine's SHA-256\n"
        "  protocol       9001\n"
        "  protocol text  \"Protocol 9001\"\n"
@@ -228,7 +228,7 @@ TEST(HumanBlockTest, ADigestListedOnceIsTheRelease) {
   const std::string block = HumanBlock("/c/x", answer, false);
   const std::string top =
       "/c/x\n"
-      "  release        Mine \xC2\xB7 Evil\\x1B[2J build \xC2\xB7 low\n"
+      "  release        Mine \xC2\xB7 Evil\\x1B[2J build \xC2\xB7 low confidence\n"
       "                 the engine's SHA-256\n"
       "  ruled out      Main \xC2\xB7 Shine Maker (EU, NA): the engine's SHA-256 is listed for "
       "another release\n"

@@ -30,6 +30,16 @@ constexpr std::uint32_t kJune2020 = 1592222400;  // 2020-06-15T12:00:00Z
 constexpr std::uint32_t kJune2007 = 1181908800;  // 2007-06-15T12:00:00Z
 constexpr std::uint32_t kMarch2024 = 1709280000;  // 2024-03-01T08:00:00Z
 
+// What --check-catalogue prints of the catalogue files `files`, as the warnings a scan that
+// uses them writes on standard error: each fault under the program's name.
+std::string WarningsOf(const std::vector<std::string>& checkOutput) {
+  std::string warnings;
+  for (const std::string& fault : checkOutput) {
+    warnings += "l2buildinfo-scan: " + fault + " (its entries are used all the same)\n";
+  }
+  return warnings;
+}
+
 // Protocol numbers far above any real one, so that the built-in catalogue holds none of them.
 constexpr char kMine[] =
     "# Releases of my own.\n"
@@ -170,20 +180,20 @@ TEST_F(ScanReleaseTest, TheReleaseLineForEachVerdict) {
   const std::string window = " \xE2\x80\xA6 ";
   const std::vector<Row> rows{
       {"mine/one",
-       {release + "Mine" + kDot + "One (NA, RU)" + kDot + "high",
+       {release + "Mine" + kDot + "One (NA, RU)" + kDot + "high confidence",
         how + "protocol 2000000001 and built 2020-06-15, inside 2020-01-01" + window +
             "2020-12-31"}},
       {"mine/twins",
        {release + "protocol 2000000002 fits 2 releases that the files could not tell apart",
         // The one whose window holds the date first, though it is less sure.
-        candidate + "Other" + kDot + "Twin B" + kDot + "low",
+        candidate + "Other" + kDot + "Twin B" + kDot + "low confidence",
         how + "protocol 2000000002 and built 2020-06-15, inside 2020-01-01" + window +
             "2020-12-31",
-        candidate + "Mine" + kDot + "Twin A" + kDot + "medium",
+        candidate + "Mine" + kDot + "Twin A" + kDot + "medium confidence",
         how + "protocol 2000000002 only: this release has no dated window"}},
       {"mine/old",
        {release + "protocol 2000000003 belongs to one release, but the build date does not fit it",
-        candidate + "Mine" + kDot + "Old" + kDot + "high",
+        candidate + "Mine" + kDot + "Old" + kDot + "high confidence",
         how + "protocol 2000000003, but built 2020-06-15, outside 2000-01-01" + window +
             "2000-12-31"}},
       {"mine/unknown", {release + "protocol 2000000004 is not in the catalogue"}},
@@ -253,7 +263,7 @@ TEST_F(ScanReleaseTest, AUsersEntryWithTheEnginesDigestWins) {
   const ScanRun people = Scan(args);
   EXPECT_EQ(ReleaseLines(people.out),
             (std::vector<std::string>{
-                "  release        Mine" + std::string(kDot) + "Exact" + kDot + "low",
+                "  release        Mine" + std::string(kDot) + "Exact" + kDot + "low confidence",
                 "                 the engine's SHA-256",
                 "  ruled out      Mine" + std::string(kDot) +
                     "One (NA, RU): the engine's SHA-256 is listed for another release"}));
@@ -395,7 +405,12 @@ TEST_F(ScanReleaseTest, ListReleasesForPeopleAndForScripts) {
   const ScanRun people = Scan({"--list-releases", "--catalogue", At("mine.toml")}, setting);
   EXPECT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(people.exitCode, 0) << people.err;
-  EXPECT_EQ(json.err + people.err, "");
+  // The files' entries without locatable sources are used, each fault a warning.
+  const std::string warnings =
+      WarningsOf(Lines(Scan({"--check-catalogue", userFile, At("mine.toml")}).out));
+  EXPECT_NE(warnings, "");
+  EXPECT_EQ(json.err, warnings);
+  EXPECT_EQ(people.err, warnings);
 
   const std::vector<std::string> jsonLines = Lines(json.out);
   ASSERT_GT(jsonLines.size(), 5u);
@@ -601,7 +616,7 @@ TEST_F(ScanReleaseTest, TheNewMembersOfEachJsonLine) {
 
   const ScanRun run = Scan({"--json", "--catalogue", At("mine.toml"), At("ciphers")}, setting);
   EXPECT_EQ(run.exitCode, 1) << run.err;  // the root client has no core
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, WarningsOf(Lines(Scan({"--check-catalogue", At("mine.toml")}).out)));
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u) << run.out;
   const Json inSystem = Json::parse(lines[0]);
@@ -657,6 +672,56 @@ TEST_F(ScanReleaseTest, CheckCatalogueNamesEachFaultAtItsLine) {
   const ScanRun withPath = Scan({"--check-catalogue", At("faults.toml"), "--hash"});
   EXPECT_EQ(withPath.exitCode, 2);
   ExpectErrorLines(withPath.err, {"--check-catalogue and --hash cannot be used together"});
+}
+
+// A catalogue that breaks a rule --check-catalogue holds it to is still used, whether named
+// or in the user's place, but each fault is a warning at its line, so that no one relies on
+// an entry unchecked; a clean file gives none. Texts from the file are shown escaped.
+TEST_F(ScanReleaseTest, ACatalogueThatBreaksARuleIsUsedWithAWarningForEachFault) {
+  const std::string entry =
+      "[[release]]\nline = \"Mine\"\nname = \"Linked\"\nprotocols = [2000000001]\n"
+      "confidence = \"low\"\nsources = [";
+  WriteAll(At("unchecked.toml"), entry + "\"javascript:alert(1)\", \"https://a.example/\xE2\x80\xAEgnp.exe\"]\n");
+  WriteAll(At("clean.toml"), entry + "\"https://a.example/notes\"]\n");
+  const std::vector<std::string> faults = Lines(Scan({"--check-catalogue", At("unchecked.toml")}).out);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].rfind(At("unchecked.toml") + ":6: source \"javascript:alert(1)\"", 0), 0u) << faults[0];
+
+  // The user's own place is the fixture's configuration folder: the file is there only for
+  // the case that puts it there.
+  const std::string userFile = At("config/l2buildinfo/releases.toml");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool inUserPlace;
+    std::string warnings;
+  } cases[] = {
+      {"named", {"--catalogue", At("unchecked.toml")}, false, WarningsOf(faults)},
+      {"in the user's place", {}, true, ""},
+      {"clean", {"--catalogue", At("clean.toml")}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string warnings = c.warnings;
+    if (c.inUserPlace) {
+      WriteAll(userFile, ReadAll(At("unchecked.toml")));
+      warnings = WarningsOf(Lines(Scan({"--check-catalogue", userFile}).out));
+    }
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--json", At("mine/one")});
+    const ScanRun run = Scan(arguments);
+    fs::remove(userFile);
+    EXPECT_NE(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err, warnings);
+    ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+    const Json line = Json::parse(run.out);
+    ASSERT_EQ(line["releases"].size(), 1u) << run.out;
+    EXPECT_EQ(line["releases"][0]["name"], "Linked");
+  }
+  // For people, the source that would read backwards is shown in the order of its bytes.
+  const ScanRun people = Scan({"--sources", "--catalogue", At("unchecked.toml"), At("mine/one")});
+  EXPECT_NE(people.out.find("https://a.example/\\xE2\\x80\\xAEgnp.exe"), std::string::npos) << people.out;
+  EXPECT_EQ(people.out.find("\xE2\x80\xAE"), std::string::npos) << people.out;
 }
 
 // An unsettled client's --draft-entry, as printed, is refused with what to fill in; filled

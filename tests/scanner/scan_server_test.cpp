@@ -39,7 +39,7 @@ constexpr char kMine[] =
     "protocols = [2000000001]\n"
     "built = [\"2000-01-01\", \"2000-12-31\"]\n"
     "confidence = \"high\"\n"
-    "sources = [\"my notes\"]\n"
+    "sources = [\"My notes (2024-05-01)\", \"A forum (2024-06-01)\"]\n"
     "\n"
     "[[release]]\n"
     "line = \"Mine\"\n"
@@ -48,14 +48,14 @@ constexpr char kMine[] =
     "regions = [\"EU\"]\n"
     "built = [\"2020-01-01\", \"2035-12-31\"]\n"
     "confidence = \"medium\"\n"
-    "sources = [\"my notes\", \"a forum\"]\n"
+    "sources = [\"My notes (2024-05-01)\", \"A forum (2024-06-01)\"]\n"
     "\n"
     "[[release]]\n"
     "line = \"Other\"\n"
     "name = \"Twin\"\n"
     "protocols = [2000000002]\n"
     "confidence = \"low\"\n"
-    "sources = [\"a forum\"]\n";
+    "sources = [\"A forum (2024-06-01)\"]\n";
 
 // A server in the Mobius manner that accepts the new release's numbers, over CRLF lines and
 // a continuation, and one in the Lisvus manner whose range holds the old release's number.
@@ -232,7 +232,8 @@ TEST_F(ScanServerTest, AProtocolNumberAskedAboutWithoutAClient) {
             "  release        Mine" + std::string(kDot) + "Old" + kDot + "high\n"
             "  protocol       2000000001\n"
             "  window         2000-01-01 \xE2\x80\xA6 2000-12-31\n"
-            "  source         my notes\n");
+            "  source         My notes (2024-05-01)\n"
+            "  source         A forum (2024-06-01)\n");
   const ScanRun shared = Scan({"--protocol", "2000000002"});
   EXPECT_EQ(shared.exitCode, 0);
   EXPECT_EQ(Labelled(shared.out, "release"),
@@ -256,7 +257,8 @@ TEST_F(ScanServerTest, AProtocolNumberAskedAboutWithoutAClient) {
   EXPECT_EQ(first.at("known"), true);
   ASSERT_EQ(first.at("releases").size(), 2u);
   EXPECT_EQ(first.at("releases")[0].at("window"), Json::parse(R"(["2020-01-01","2035-12-31"])"));
-  EXPECT_EQ(first.at("releases")[0].at("sources"), Json::parse(R"(["my notes","a forum"])"));
+  EXPECT_EQ(first.at("releases")[0].at("sources"),
+            Json::parse(R"j(["My notes (2024-05-01)","A forum (2024-06-01)"])j"));
   EXPECT_EQ(first.at("releases")[0].at("origin"), At("mine.toml"));
   EXPECT_EQ(first.at("next"), Json::array());
   EXPECT_EQ(Json::parse(lines[1]).at("known"), false);

@@ -74,32 +74,32 @@ TEST(AnswerClientTest, NamesTheReleaseWithItsReasonsAndWhatWasRuledOut) {
     std::size_t nextSteps;
   } cases[] = {
       {"one release by protocol and date; the other of the number ruled out by its window",
-       Facts(152, Noon("2010-03-01")), true, "Main \xC2\xB7 Old \xC2\xB7 high",
+       Facts(152, Noon("2010-03-01")), true, "Main \xC2\xB7 Old \xC2\xB7 high confidence",
        "protocol 152 and the build date fit this release",
-       {"Main \xC2\xB7 Old \xC2\xB7 high | protocol 152 and built 2010-03-01, inside 2008-10-25 "
+       {"Main \xC2\xB7 Old \xC2\xB7 high confidence | protocol 152 and built 2010-03-01, inside 2008-10-25 "
         "\xE2\x80\xA6 2011-08-24"},
        {"Main \xC2\xB7 New | built 2010-03-01, outside 2016-03-29 \xE2\x80\xA6 2020-08-14"}, 0},
       {"a date near a window still fits it, and says so", Facts(152, Noon("2011-09-10")), true,
-       "Main \xC2\xB7 Old \xC2\xB7 high", "protocol 152 and the build date fit this release",
-       {"Main \xC2\xB7 Old \xC2\xB7 high | protocol 152 and built 2011-09-10, within 30 days of "
+       "Main \xC2\xB7 Old \xC2\xB7 high confidence", "protocol 152 and the build date fit this release",
+       {"Main \xC2\xB7 Old \xC2\xB7 high confidence | protocol 152 and built 2011-09-10, within 30 days of "
         "2008-10-25 \xE2\x80\xA6 2011-08-24"},
        {"Main \xC2\xB7 New | built 2011-09-10, outside 2016-03-29 \xE2\x80\xA6 2020-08-14"}, 0},
       {"a date that fits no window: both shown, none ruled out, and what to do next",
        Facts(152, Noon("2014-01-01")), false, "The build date fits none of the releases",
        "protocol 152 belongs to 2 releases, but the build date fits none of them",
-       {"Main \xC2\xB7 Old \xC2\xB7 high | protocol 152, but built 2014-01-01, outside 2008-10-25 "
+       {"Main \xC2\xB7 Old \xC2\xB7 high confidence | protocol 152, but built 2014-01-01, outside 2008-10-25 "
         "\xE2\x80\xA6 2011-08-24",
-        "Main \xC2\xB7 New \xC2\xB7 high | protocol 152, but built 2014-01-01, outside 2016-03-29 "
+        "Main \xC2\xB7 New \xC2\xB7 high confidence | protocol 152, but built 2014-01-01, outside 2016-03-29 "
         "\xE2\x80\xA6 2020-08-14"},
        {}, 2},
       {"a release without a window matches by its number alone", Facts(166, Noon("2014-01-01")),
-       true, "Classic \xC2\xB7 Unwindowed \xC2\xB7 medium", "protocol 166 fits this release",
-       {"Classic \xC2\xB7 Unwindowed \xC2\xB7 medium | protocol 166 only: this release has no "
+       true, "Classic \xC2\xB7 Unwindowed \xC2\xB7 medium confidence", "protocol 166 fits this release",
+       {"Classic \xC2\xB7 Unwindowed \xC2\xB7 medium confidence | protocol 166 only: this release has no "
         "dated window"},
        {}, 0},
       {"no build date: the number alone", Facts(166, std::nullopt), true,
-       "Classic \xC2\xB7 Unwindowed \xC2\xB7 medium", "protocol 166 fits this release",
-       {"Classic \xC2\xB7 Unwindowed \xC2\xB7 medium | protocol 166 only: the engine's build "
+       "Classic \xC2\xB7 Unwindowed \xC2\xB7 medium confidence", "protocol 166 fits this release",
+       {"Classic \xC2\xB7 Unwindowed \xC2\xB7 medium confidence | protocol 166 only: the engine's build "
         "date is not known"},
        {}, 0},
       {"an unknown number", Facts(2387, Noon("2021-01-01")), false, "Not in the catalogue",
@@ -107,9 +107,9 @@ TEST(AnswerClientTest, NamesTheReleaseWithItsReasonsAndWhatWasRuledOut) {
       {"no number", Facts(std::nullopt, Noon("2021-01-01")), false, "Not known",
        "the files give no protocol version to look up", {}, {}, 1},
       {"the engine's digest settles it; the others of its number are ruled out by it",
-       digestFacts, true, "Mine \xC2\xB7 Exact (EU) \xC2\xB7 low",
+       digestFacts, true, "Mine \xC2\xB7 Exact (EU) \xC2\xB7 low confidence",
        "the engine's SHA-256 is listed for this release",
-       {"Mine \xC2\xB7 Exact (EU) \xC2\xB7 low | the engine's SHA-256"},
+       {"Mine \xC2\xB7 Exact (EU) \xC2\xB7 low confidence | the engine's SHA-256"},
        {"Main \xC2\xB7 Interlude | the engine's SHA-256 is listed for another release"}, 0},
   };
   for (const auto& c : cases) {

@@ -254,6 +254,24 @@ TEST(ClientJsonLineTest, KeepsEveryMemberAndEveryByte) {
   EXPECT_LT(line.find("\"buildDate\""), line.find("\"buildPath\""));
 }
 
+// Characters a terminal or a page obeys rather than shows stand in the line as JSON escapes,
+// the same JSON: DEL and a C1 control of a library text, a direction override in a path and
+// in a product name. The characters around them stay as they are.
+TEST(ClientJsonLineTest, ControlsThatWouldSteerTheDisplayAreEscapes) {
+  ClientFacts facts;
+  facts.engine.protocolText = std::string("P\x7F\x85\xE9", 4);
+  facts.engine.library.productName = "L2\xE2\x80\xAE" "dlroW\xE2\x80\xAC \xE2\x80\x8F\xD8\x9C\xE2\x81\xA6";
+  const std::string folder = "/c/\xE2\x80\xAEgnp.exe/\xE2\x80\xAF";  // U+202E, and U+202F kept
+  const std::string line = ClientJsonLine(ClientFiles{folder, folder + "/Engine.dll", {}, {}}, facts,
+                                          ClientAnswer{}, false);
+  EXPECT_NE(line.find(R"("protocolText":"P\u007f\u0085)" "\xC3\xA9\""), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("folder":"/c/\u202egnp.exe/)" "\xE2\x80\xAF\""), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("productName":"L2\u202edlroW\u202c \u200f\u061c\u2066")"), std::string::npos) << line;
+  const nlohmann::json json = nlohmann::json::parse(line);
+  EXPECT_EQ(json["protocolText"], "P\x7F\xC2\x85\xC3\xA9");
+  EXPECT_EQ(json["folder"], folder);
+}
+
 TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
   ClientFacts facts;
   ClientAnswer answer;

@@ -192,6 +192,50 @@ TEST(FindPatternTest, ABlockHandedOutAgainStillFindsWhatCrossesItsEdges) {
             kA + crossing.size() - head.size());
 }
 
+// A view over bytes that copies each aligned block it is asked for into one buffer of its
+// own, as a view over a file read a block at a time does: the span of every whole block has
+// the same `data` and `size`, and different bytes.
+class OneBufferMemory final : public MemoryView {
+ public:
+  static constexpr std::uint32_t kBlock = 4096;
+  explicit OneBufferMemory(Bytes bytes) : bytes_(std::move(bytes)), buffer_(kBlock) {}
+
+  ByteSpan Readable(std::uint32_t address) const override {
+    const std::uint32_t offset = address - kA;
+    if (offset >= bytes_.size()) return ByteSpan{};
+    const std::uint32_t start = offset - offset % kBlock;
+    const std::uint32_t size = std::min(kBlock, SizeOf(bytes_) - start);
+    std::copy(bytes_.begin() + start, bytes_.begin() + start + size, buffer_.begin());
+    return ByteSpan{buffer_.data() + (offset - start), size - (offset - start)};
+  }
+
+ private:
+  Bytes bytes_;
+  mutable Bytes buffer_;
+};
+
+TEST(FindPatternTest, EveryBlockOfAViewThatReusesOneBufferIsSearched) {
+  constexpr std::uint32_t kBlock = OneBufferMemory::kBlock;
+  const Bytes path = BuildPathPattern();
+  const std::uint32_t size = 8 * kBlock;
+  // Where the path's first byte goes: in the first block, each side of a block's edge,
+  // across it, and in the last bytes.
+  const std::uint32_t places[] = {
+      0, 100, 3 * kBlock - SizeOf(path), 3 * kBlock - 5, 3 * kBlock, 3 * kBlock + 1,
+      5 * kBlock + 1000, size - SizeOf(path),
+  };
+  for (const std::uint32_t at : places) {
+    SCOPED_TRACE("the path at " + std::to_string(at));
+    Bytes bytes(size, 0x20);
+    std::copy(path.begin(), path.end(), bytes.begin() + at);
+    const OneBufferMemory memory(bytes);
+    for (const SearchVectors vectors : AvailableSearchVectors()) {
+      EXPECT_EQ(FindPatternWith(vectors, memory, kA, size - 1, kBuildPathPattern, kBuildPathLength),
+                kA + at);
+    }
+  }
+}
+
 // Bytes of its own around a run of zeros that it supplies itself, as a file laid out as an
 // image has past a section's bytes: `before` from kA, then `zeros` zeros of fill, handed out
 // at most 4 KiB at a time, each span telling the rest of the run, then `after`. It counts the

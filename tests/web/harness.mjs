@@ -171,6 +171,10 @@ export function scannerDraftEntry(clientPath, shownAs) {
   return `# ${shownAs}` + text.slice(folderEnd);
 }
 
+// What the page says under "Problems" when there are none, of the libraries alone: the file
+// cipher, which the other files of the client's folder hold, is not known.
+export const noProblemsInLibraries = 'None in the libraries given; the file cipher needs the client\'s folder.';
+
 // What the page says, where the scanner says it of the client's folder, of the files it was
 // given: the one difference between the page's problems and the scanner's.
 export function pageWords(problem) {
@@ -287,7 +291,7 @@ export function expectedLine(line, prefix) {
   const problems = line.problems.length;
   return {
     place: line.folder.slice(prefix.length),
-    release: settled ? `${releaseName(line.releases[0])} · ${line.releases[0].confidence}` :
+    release: settled ? `${releaseName(line.releases[0])} · ${line.releases[0].confidence} confidence` :
       verdictHeadings[line.verdict],
     protocol: line.protocolVersion === null ? 'none' : String(line.protocolVersion),
     built: line.buildDate === null ? 'unknown' : line.buildDate.slice(0, 10),

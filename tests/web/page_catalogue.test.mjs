@@ -38,7 +38,7 @@ test('a releases.toml given on its own is in force for the tab: the last client 
   const inForce = `In force in this tab: the ${builtIn()} built-in releases, then 1 from releases.toml.`;
   assert.equal(await page.locator('#catalogue').innerText(), inForce);
   const seen = await seenNow(page);
-  assert.equal(seen.release, 'Main · My Build · low');
+  assert.equal(seen.release, 'Main · My Build · low confidence');
   assert.equal(seen.reason, 'protocol 99999 and built 2014-05-13, inside 2014-01-01 … 2014-12-31');
   assert.deepEqual(seen.links.map((link) => link.href), ['https://example.com/notes']);
   // The scanner given the same file says the same.
@@ -61,7 +61,7 @@ test('a catalogue dropped with the client\'s folder is put in force first, then 
   const opened = await openPage(suite.browser, suite.site.origin + '/');
   await drop(opened, [path.join(dir, 'mine.toml'), path.join(dir, 'client')]);
   const seen = await shown(opened.page);
-  assert.equal(seen.release, 'Main · My Build · low');
+  assert.equal(seen.release, 'Main · My Build · low confidence');
   assert.match(await opened.page.locator('#catalogue').innerText(), /, then 1 from mine\.toml\.$/);
   assert.deepEqual(opened.errors, []);
   await opened.context.close();
@@ -77,6 +77,8 @@ const broken = [
   {name: 'an entry without sources',
     text: '[[release]]\nline = "Main"\nname = "x"\nprotocols = [152]\nconfidence = "low"\n'},
   {name: 'a key outside any entry', text: 'release_date = 2024-01-01\n'},
+  // The key's name in the error reads in the order of its bytes, as the scanner writes it.
+  {name: 'a key with a direction override', text: '[[release]]\nline = "Main"\n"n\u202eame" = "x"\n'},
 ];
 
 for (const row of broken) {
@@ -100,7 +102,7 @@ for (const row of broken) {
     // The good one is still in force.
     assert.match(await page.locator('#catalogue').innerText(), /, then 1 from good\.toml\.$/);
     await page.setInputFiles('#files', [path.join(dir, 'Engine.dll')]);
-    assert.equal((await shown(page)).release, 'Main · My Build · low');
+    assert.equal((await shown(page)).release, 'Main · My Build · low confidence');
     assert.deepEqual(opened.errors, []);
     await opened.context.close();
   });
@@ -140,7 +142,7 @@ test('the first load carries no TOML reader and weighs under 330 KB; the catalog
   const dir = lay('catalogue/from_disk', {'Engine.dll': unknownEngine(), 'releases.toml': Buffer.from(myBuild)});
   const fromDisk = await openPage(suite.browser, pathToFileURL(path.join(pageDir, 'index.html')).href);
   await fromDisk.page.setInputFiles('#files', [path.join(dir, 'releases.toml'), path.join(dir, 'Engine.dll')]);
-  assert.equal((await shown(fromDisk.page)).release, 'Main · My Build · low');
+  assert.equal((await shown(fromDisk.page)).release, 'Main · My Build · low confidence');
   assert.deepEqual(foreignRequests(fromDisk.requests, pathToFileURL(pageDir).href), []);
   assert.deepEqual(fromDisk.errors, []);
   await fromDisk.context.close();

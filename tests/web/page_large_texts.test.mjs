@@ -8,8 +8,8 @@ import path from 'node:path';
 import {test} from 'node:test';
 
 import {engineWithProtocolText} from './grown_library.mjs';
-import {copiedJson, dllDir, downloadInfoTxt, facts, lay, openPage, scannerInfoTxt, scannerJson,
-  shown, suiteSetUp} from './harness.mjs';
+import {copiedJson, dllDir, downloadInfoTxt, facts, lay, noProblemsInLibraries, openPage,
+  scannerInfoTxt, scannerJson, shown, suiteSetUp} from './harness.mjs';
 
 const suite = suiteSetUp();
 const kShownCharacters = 300;  // what the page shows of a long text
@@ -47,7 +47,7 @@ test('a protocol text of 32 MiB is shown cut with its length; Download and Copy 
   // The text in its quotes: its first characters, then how many there are in all.
   assert.equal(seen.facts.protocolText,
     `"${text.toString('latin1', 0, kShownCharacters - 1)}${inAll(text.length + 2)}`);
-  assert.deepEqual(seen.problems, ['None: every fact was read.']);
+  assert.deepEqual(seen.problems, [noProblemsInLibraries]);
   assert.equal(seen.facts.buildPath, 'D:\\work\\src\\Inc\\UnTemplate.h');
 
   // The JSON line in its <details> is cut too; the page as a whole stays small.

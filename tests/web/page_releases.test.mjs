@@ -43,12 +43,12 @@ const releaseRows = [
     built: 1400000000, title: 'The build date fits none of the releases',
     detail: 'protocol 152 belongs to 3 releases, but the build date fits none of them'},
   {name: '746 in 2007 is Interlude', text: 'Protocol 746', built: noon('2007-06-15'),
-    title: null, detail: 'protocol 746 and the build date fit this release', release: 'Main · Interlude'},
+    title: null, detail: '', release: 'Main · Interlude'},
   {name: '152 in 2019 could be Etina\'s Fate or Classic', text: 'Protocol 152', built: noon('2019-05-01'),
     title: 'Could not be told apart',
     detail: 'protocol 152 fits 2 releases that the files could not tell apart'},
   {name: '152 built in 2022 is Etina\'s Fate, whose window is open at its end', text: 'Protocol 152',
-    built: noon('2022-01-01'), title: null, detail: 'protocol 152 and the build date fit this release',
+    built: noon('2022-01-01'), title: null, detail: '',
     release: 'Main · Salvation: Orfen / Etina\'s Fate'},
   {name: 'an unknown number is not the nearest release', text: 'Protocol 745', built: noon('2007-06-15'),
     title: 'Not in the catalogue', detail: 'protocol 745 is not in the catalogue'},
@@ -68,7 +68,8 @@ for (const row of releaseRows) {
     await opened.page.setInputFiles('#files', [path.join(dir, 'Engine.dll'), path.join(dir, 'Core.dll')]);
     const seen = await shown(opened.page);
     const releases = expected.releases;
-    const title = (release) => `${releaseName(release)} · ${release.confidence}`;
+    const title = (release) => `${releaseName(release)} · ${release.confidence} confidence`;
+    // One release is told by its reason alone, under its heading: no sentence says it again.
     assert.equal(seen.sentence, row.detail);
     if (row.title === null) {
       assert.equal(releases.length, 1, 'the scanner names one release');
@@ -400,7 +401,7 @@ test('an engine alone: the core\'s records are left out', async () => {
   // Words about the files given: only the engine was, so neither the core nor the cipher
   // can be known, which is not to say the client lacks them.
   assert.equal(seen.facts.fileCipher,
-    'not known: only the libraries were given; give the client\'s system folder to read it');
+    'not known: only the libraries were given, not the client\'s folder; give the folder to read it');
   assert.deepEqual(seen.problems, ['no Core.dll among the files given beside Engine.dll']);
   assert.equal(seen.causes.buildPath, 'no Core.dll among the files given beside Engine.dll');
   assert.deepEqual(facts(JSON.parse(await copiedJson(opened.page))), facts(asPageLine(scannerJson(dir))));

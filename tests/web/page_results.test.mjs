@@ -6,7 +6,8 @@ import path from 'node:path';
 import {test} from 'node:test';
 
 import {asPageLine, asScannerFacts, copiedJson, downloadInfoTxt, facts, foreignRequests, lay,
-  openPage, pageWords, scannerFacts, scannerJson, shown, suiteSetUp, workDir} from './harness.mjs';
+  noProblemsInLibraries, openPage, pageWords, scannerFacts, scannerJson, shown, suiteSetUp,
+  workDir} from './harness.mjs';
 
 // The exe's info.txt for each sample client, as its Wine tests prove them; null where the
 // exe writes none. The core libraries that change their own image as they load (a broken
@@ -64,7 +65,7 @@ for (const client of clients) {
       pageWords(scanner.facts.protocol.cause) : String(expected.protocolVersion));
     assert.deepEqual(seen.files, client.core ? ['Engine.dll', 'Core.dll'] : ['Engine.dll']);
     assert.deepEqual(seen.problems, expected.problems.length ? expected.problems.map(pageWords) :
-      ['None: every fact was read.']);
+      [noProblemsInLibraries]);
     assert.deepEqual(scanner.problems, expected.problems);
 
     assert.equal(seen.downloadEnabled, client.infoTxt !== null);

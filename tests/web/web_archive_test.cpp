@@ -20,6 +20,7 @@
 #include "report/plain_text.h"
 #include "scanner/archives_made.h"
 #include "scanner/scan_run.h"
+#include "support/boundary_cores.h"
 #include "support/pe_builder.h"
 #include "support/worked_example.h"
 #include "web/archive_reading.h"
@@ -389,6 +390,71 @@ TEST_F(ArchiveReadingTest, EachClientIsAnsweredAsTheScannerAnswersIt) {
   }
 }
 
+// Cores of 3 MiB with the build path at every edge of the blocks the page reads, and of their
+// sections' raw data, read from loose files and from a zip and a tar: the page reads the same
+// path as the scanner, and the path that was put there (or none, where the loader would not
+// map it).
+TEST_F(ArchiveReadingTest, ALargeCoresBuildPathIsReadWhereverItLies) {
+  const std::vector<BoundaryCore> cores = BoundaryCores();
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  std::vector<std::string> paths;
+  for (const BoundaryCore& core : cores) {
+    const std::string system = At("boundary/" + core.name + "/system/");
+    WriteAll(system + "Engine.dll", engine);
+    WriteAll(system + "Core.dll", core.bytes);
+    paths.push_back(system + "Engine.dll");
+    paths.push_back(system + "Core.dll");
+  }
+  // What the scanner says of every client in the folder, by its engine's path.
+  std::map<std::string, Json> scanned;
+  for (const std::string& line : ScannerSays(At("boundary")).lines) {
+    const Json json = Json::parse(line);
+    scanned[json["engine"]] = json;
+  }
+  ASSERT_EQ(scanned.size(), cores.size());
+
+  // Loose files under the paths the scanner was given, each read a block at a time.
+  WebPage* page = l2bi_open_page();
+  WebChoice* choice = Choose(paths);
+  ASSERT_EQ(l2bi_choice_client_count(choice), cores.size());
+  PageFiles& held = PageFiles::Held();
+  for (std::uint32_t client = 0; client < l2bi_choice_client_count(choice); ++client) {
+    const std::string enginePath = paths[static_cast<std::size_t>(l2bi_choice_engine(choice, client))];
+    SCOPED_TRACE(enginePath);
+    const BoundaryCore& core = cores[static_cast<std::size_t>(l2bi_choice_core(choice, client)) / 2];
+    WebScanResult* result = l2bi_new_scan(page, choice, client);
+    l2bi_give_library(result, 0, 0, held.Hold(engine), static_cast<double>(engine.size()), "");
+    l2bi_give_library(result, 1, 0, held.Hold(core.bytes), static_cast<double>(core.bytes.size()), "");
+    l2bi_scan(result);
+    l2bi_make_results(result, 0, 0);
+    const Json line = Json::parse(std::string(reinterpret_cast<const char*>(l2bi_result_json(result)),
+                                              l2bi_result_json_size(result)));
+    l2bi_free_result(result);
+    const Json& scanner = scanned.at(enginePath);
+    EXPECT_EQ(scanner["buildPath"], core.buildPath ? Json(*core.buildPath) : Json(nullptr));
+    EXPECT_EQ(line["buildPath"], scanner["buildPath"]);
+    EXPECT_EQ(line["problems"], scanner["problems"]);
+  }
+  l2bi_free_choice(choice);
+  l2bi_free_page(page);
+
+  // Inside archives, whose libraries the page unpacks whole: every line as the scanner's.
+  for (const char* format : {"zip", "tar"}) {
+    SCOPED_TRACE(format);
+    const std::string archive = At(std::string("arc/boundary.") + format);
+    Archive(format, archive, At("boundary"));
+    const Said scanner = ScannerSays(archive);
+    ASSERT_EQ(scanner.lines.size(), cores.size());
+    const Said page = PageSays(FileBytes(archive), archive);
+    ASSERT_EQ(page.lines.size(), scanner.lines.size());
+    for (std::size_t i = 0; i < page.lines.size(); ++i) {
+      const Json line = Json::parse(page.lines[i]);
+      SCOPED_TRACE(std::string(line["engine"]));
+      EXPECT_EQ(page.lines[i], scanner.lines[i]) << "buildPath " << line["buildPath"];
+    }
+  }
+}
+
 // As the page gives it, by its name alone: the place shown is the archive's name and the path
 // inside, and the archive's own name makes the claim of a client at its top.
 TEST_F(ArchiveReadingTest, ThePlaceShownIsTheArchivesNameAndThePathInside) {
@@ -410,7 +476,7 @@ TEST_F(ArchiveReadingTest, ThePlaceShownIsTheArchivesNameAndThePathInside) {
             problems.end()) << shown[0]["problems"];
   for (const Json& fact : shown[0]["facts"]) {
     if (fact["key"] == "fileCipher") {
-      EXPECT_EQ(fact["text"]["text"], "none of the other files in the client's folder carries a cipher mark");
+      EXPECT_EQ(fact["text"]["text"], "none: no file in the client's folder carries a cipher mark");
     }
   }
 }

@@ -796,19 +796,27 @@ TEST(WebScanTest, TheLibrariesOwnHeadsCount) {
 TEST(WebScanTest, TheFileCipherIsWordedByTheFilesGiven) {
   const Bytes engine = SampleEngine("Protocol 152", 1400000000);
   const Bytes core = SampleCore(kWorkedPath);
+  const std::string allRead = "None: every fact was read.";
   struct Case {
     const char* name;
     std::vector<std::string> paths;
     std::string heads;  // as the page hands them over
     std::string fileCipher;
+    std::string noProblems;
   };
   const Case cases[] = {
       {"only the libraries given", {"Engine.dll", "Core.dll"}, "",
-       "not known: only the libraries were given; give the client's system folder to read it"},
-      {"other files given, none marked", {"s/Engine.dll", "s/Core.dll", "s/readme.txt"},
-       PackedHeads({"plain text\n"}), "none of the other files given carries a cipher mark"},
-      {"other files given, one marked", {"s/Engine.dll", "s/Core.dll", "s/l2.ini"},
-       PackedHeads({Marked("121")}), "121 \xC3\x97" "1"},
+       "not known: only the libraries were given, not the client's folder; give the folder to read it",
+       "None in the libraries given; the file cipher needs the client's folder."},
+      {"other files given, none marked", {"Engine.dll", "Core.dll", "readme.txt"},
+       PackedHeads({"plain text\n"}), "none: no other file given carries a cipher mark", allRead},
+      // A folder given is the client's whole folder, as in an archive, whatever it holds.
+      {"a folder of the libraries alone", {"s/Engine.dll", "s/Core.dll"}, "",
+       "none: no file in the client's folder carries a cipher mark", allRead},
+      {"a folder given, none marked", {"s/Engine.dll", "s/Core.dll", "s/readme.txt"},
+       PackedHeads({"plain text\n"}), "none: no file in the client's folder carries a cipher mark", allRead},
+      {"a folder given, one marked", {"s/Engine.dll", "s/Core.dll", "s/l2.ini"},
+       PackedHeads({Marked("121")}), "121 \xC3\x97" "1", allRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -818,7 +826,10 @@ TEST(WebScanTest, TheFileCipherIsWordedByTheFilesGiven) {
     l2bi_count_file_heads(result, reinterpret_cast<const std::uint8_t*>(c.heads.data()),
                           static_cast<std::uint32_t>(c.heads.size()));
     l2bi_make_results(result, 0, 0);
-    EXPECT_EQ(FactTexts(ReadOut(result).shown).at("fileCipher"), c.fileCipher);
+    const Json shown = ReadOut(result).shown;
+    EXPECT_EQ(FactTexts(shown).at("fileCipher"), c.fileCipher);
+    EXPECT_EQ(shown["problems"], Json::array());
+    EXPECT_EQ(shown["noProblems"], c.noProblems);
     l2bi_free_result(result);
     l2bi_free_choice(choice);
   }
@@ -879,20 +890,20 @@ TEST(ShownClientTest, TheReleaseAndTheFolderClaimAsSentences) {
     std::string protocolText;
     std::uint32_t timestamp;
     const char* verdict;
-    std::string sentence;
+    std::string sentence;  // "" for a settled release, which its reason alone tells
     std::optional<std::string> folderName;
     std::size_t problems;  // besides the missing core
   };
   const Case cases[] = {
       {"one release: 746 in 2007", "c/system", "Protocol 746", 1181908800, "one",
-       "protocol 746 and the build date fit this release", std::nullopt, 0},
+       "", std::nullopt, 0},
       {"a 2019 engine with 152: several", "c/system", "Protocol 152", 1560000000, "ambiguous",
        "protocol 152 fits 2 releases that the files could not tell apart", std::nullopt, 0},
       {"152 built in 2014: the date fits none", "c/system", "Protocol 152", 1400000000,
        "dateFitsNone", "protocol 152 belongs to 3 releases, but the build date fits none of them",
        std::nullopt, 0},
       {"152 built in 2022: Etina's Fate, whose window is open at its end", "c/system",
-       "Protocol 152", 1641038400, "one", "protocol 152 and the build date fit this release",
+       "Protocol 152", 1641038400, "one", "",
        std::nullopt, 0},
       {"a number no entry holds", "c/system", "Protocol 99999", 1560000000, "unknownNumber",
        "protocol 99999 is not in the catalogue", std::nullopt, 0},
@@ -900,10 +911,10 @@ TEST(ShownClientTest, TheReleaseAndTheFolderClaimAsSentences) {
       {"no number", "c/system", "Protocol", 1560000000, "noVersion",
        "the files give no protocol version to look up", std::nullopt, 1},
       {"a folder name that agrees", "L2EU-P746-D20070701-full/system", "Protocol 746", 1181908800,
-       "one", "protocol 746 and the build date fit this release",
+       "one", "",
        "L2EU-P746-D20070701: agrees with the files", 0},
       {"a folder name that disagrees", "L2EU-P447-D20240327-P-230809/system", "Protocol 746",
-       1181908800, "one", "protocol 746 and the build date fit this release",
+       1181908800, "one", "",
        "L2EU-P447-D20240327: the files disagree (see the problems)", 1},
       {"a folder name and no number to hold against it", "L2EU-P447-D20240327/system", "Protocol",
        1181908800, "noVersion", "the files give no protocol version to look up",
@@ -1259,7 +1270,7 @@ TEST(WebCatalogueTest, AUsersCatalogueIsInForceForTheTabsLaterScans) {
   l2bi_begin_catalogue(tab.page);
   Add(tab.page, "mine.toml", RecordsOf(kMyBuild, "mine.toml"));
   EXPECT_EQ(l2bi_end_catalogue(tab.page), 1);
-  EXPECT_EQ(ReleaseOf99999(tab.page), "Main \xC2\xB7 My Build \xC2\xB7 low");
+  EXPECT_EQ(ReleaseOf99999(tab.page), "Main \xC2\xB7 My Build \xC2\xB7 low confidence");
 }
 
 TEST(WebCatalogueTest, ACatalogueWithAFileNotReadIsRefusedAndTheOneInForceStays) {
@@ -1297,7 +1308,7 @@ TEST(WebCatalogueTest, ACatalogueWithAFileNotReadIsRefusedAndTheOneInForceStays)
     Add(tab.page, "later.toml", RecordsOf(kMyBuild, "later.toml"));
     EXPECT_EQ(l2bi_end_catalogue(tab.page), 0);
     EXPECT_EQ(l2bi_catalogue_text(tab.page), c.text);
-    EXPECT_EQ(ReleaseOf99999(tab.page), "Main \xC2\xB7 My Build \xC2\xB7 low");
+    EXPECT_EQ(ReleaseOf99999(tab.page), "Main \xC2\xB7 My Build \xC2\xB7 low confidence");
   }
 }
 
@@ -1319,7 +1330,7 @@ TEST(WebCatalogueTest, TheCatalogueEntryOfAClientItsDigestNamesIsALineThatSaysSo
   };
   const Case cases[] = {
       {"the digest listed", {1, kEngineDigest, nullptr},
-       "# c/system: its engine's SHA-256 is already listed for Main \xC2\xB7 My Build \xC2\xB7 low\n"},
+       "# c/system: its engine's SHA-256 is already listed for Main \xC2\xB7 My Build \xC2\xB7 low confidence\n"},
       {"no digest taken", {0, nullptr, nullptr},
        "# c/system: protocol 99999 fits this release\n"},
   };
