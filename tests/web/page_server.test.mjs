@@ -13,8 +13,8 @@ import {spawnSync} from 'node:child_process';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {copiedJson, foreignRequests, lay, openPage, scannerOutput, seenNow, shown,
-  suiteSetUp} from './harness.mjs';
+import {copiedJson, foreignRequests, lay, noProblemsInLibraries, openPage, scannerOutput, seenNow,
+  shown, suiteSetUp} from './harness.mjs';
 
 const suite = suiteSetUp();
 
@@ -54,7 +54,7 @@ test('a server\'s configuration is held against the client, in the scanner\'s wo
   await shown(page);
   assert.equal(await page.locator('#server-block').isHidden(), true, 'no verdict before a file is given');
   const problemsBefore = (await seenNow(page)).problems;
-  assert.deepEqual(problemsBefore, ['None: every fact was read.']);
+  assert.deepEqual(problemsBefore, [noProblemsInLibraries]);
 
   const readerLoads = () => opened.requests.filter((url) => url.endsWith('l2bi_catalogue.js')).length;
   assert.equal(readerLoads(), 0, 'no reader of a person\'s own files before one is given');
