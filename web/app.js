@@ -377,8 +377,9 @@
       const result = record === 0 ? 0 :
         module._l2bi_new_archived_scan(page, record, client.record.length);
       module._free(record);
-      const libraries = client.libraries.map((bytes) =>
-        (bytes ? {bytes, state: 0, size: bytes.length, reason: ''} : null));
+      // With their digests where the worker took them.
+      const libraries = client.libraries.map((bytes, which) => (bytes ? {bytes, state: 0,
+        size: bytes.length, reason: '', ...(client.digests ? {digest: client.digests[which]} : {})} : null));
       const kept = await answer(module, result, libraries, [], handover, update);
       if (kept === null || kept.failure !== undefined) return kept;
       keep(kept);

@@ -1,0 +1,124 @@
+// A folder of 100 realistic clients (each an Engine.dll of 12 MiB and a Core.dll of 3 MiB in
+// its system folder, with a few other files whose first bytes tell the file cipher), listed
+// by the page in the machine's headless Chromium on fresh pages, round for round beside
+// l2buildinfo-scan --json --hash on the same folder in the same run (goal: the page within 3x
+// the scanner). The page's list is checked against the scanner's lines.
+//   node bench/web/many_clients.mjs   (after the host, win32 and web builds; L2BI_PAGE,
+//   L2BI_DLLS, L2BI_SCANNER and L2BI_BENCH_WORK name other folders and the scanner;
+//   L2BI_BASELINE_PAGE another build of the page, measured round for round beside this one)
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import {spawnSync} from 'node:child_process';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const pageDir = process.env.L2BI_PAGE ?? path.join(root, 'build/web');
+const baselineDir = process.env.L2BI_BASELINE_PAGE;
+const dllDir = process.env.L2BI_DLLS ?? path.join(root, 'build/win32/tests/e2e/dlls');
+const scanner = process.env.L2BI_SCANNER ?? path.join(root, 'build/host/l2buildinfo-scan');
+const outDir = path.join(process.env.L2BI_BENCH_WORK ?? path.join(root, 'build/web-bench'), 'many');
+const {launchBrowser, startServer} = await import(path.join(root, 'tests/web/harness.mjs'));
+const {growLastSection} = await import(path.join(root, 'tests/web/grown_library.mjs'));
+
+const kClients = 100;
+const kOtherFiles = 20;  // in each system folder besides the libraries
+const kRounds = 3;
+
+fs.rmSync(outDir, {recursive: true, force: true});
+const grown = (name, extra, tail) =>
+  growLastSection(fs.readFileSync(path.join(dllDir, name)), extra, tail).bytes;
+const engine = grown('engine_worked.dll', 12 << 20, Buffer.alloc(0));
+for (let i = 0; i < kClients; ++i) {
+  const system = path.join(outDir, `client-${String(i).padStart(3, '0')}`, 'system');
+  fs.mkdirSync(system, {recursive: true});
+  fs.writeFileSync(path.join(system, 'Engine.dll'), engine);
+  // Each core its own, as each client's build is.
+  fs.writeFileSync(path.join(system, 'Core.dll'), grown('core_no_path.dll', 3 << 20,
+    Buffer.from(`\0E:\\build${i}\\l2\\Core\\Inc\\UnTemplate.h\0`, 'latin1')));
+  for (let f = 0; f < kOtherFiles; ++f) {
+    const file = crypto.randomBytes(4096);
+    if (f % 3 === 0) Buffer.from('Lineage2Ver413', 'utf16le').copy(file);
+    fs.writeFileSync(path.join(system, `file${f}.dat`), file);
+  }
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+function scan() {
+  const start = process.hrtime.bigint();
+  const run = spawnSync(scanner, ['--json', '--hash', outDir], {maxBuffer: 1 << 30});
+  const time = Number(process.hrtime.bigint() - start) / 1e6;
+  if (run.status !== 0 && run.status !== 1) throw new Error(String(run.stderr));
+  return {time, lines: run.stdout.toString().split('\n').filter(Boolean).map((line) => JSON.parse(line))};
+}
+
+// Records when the list is done, in the page's own clock.
+function markDone() {
+  new MutationObserver(() => {
+    const clients = document.getElementById('clients');
+    if (clients.getAttribute('aria-busy') === 'false') window.l2biDone = performance.now();
+  }).observe(document, {attributes: true, subtree: true, attributeFilter: ['aria-busy']});
+}
+
+async function pageRound(browser, site) {
+  const context = await browser.newContext();
+  await context.addInitScript(markDone);
+  const page = await context.newPage();
+  await page.goto(site.origin + '/');
+  await page.waitForTimeout(300);
+  const start = await page.evaluate(() => performance.now());
+  await page.setInputFiles('#folder', outDir);
+  const done = await page.evaluate(() => new Promise((resolve) => {
+    const look = () => (window.l2biDone !== undefined ? resolve(window.l2biDone) : setTimeout(look, 5));
+    look();
+  }));
+  const rows = await page.locator('#client-rows tr').count();
+  const status = await page.locator('#status').innerText();
+  const workers = await page.evaluate(() => (self.l2biLibraries ? l2biLibraries.depth() / 2 : 0));
+  await context.close();
+  return {time: done - start, rows, status, workers};
+}
+
+const dirs = [pageDir, ...(baselineDir ? [baselineDir] : [])];
+const labels = ['this page', ...(baselineDir ? ['baseline'] : [])];
+const sites = await Promise.all(dirs.map((dir) => startServer(dir)));
+const browser = await launchBrowser();
+const times = {scanner: [], pages: dirs.map(() => [])};
+let said;
+const seen = dirs.map(() => null);
+try {
+  scan();  // the files in the page cache for both, as for a person's second look
+  for (let round = 0; round < kRounds; ++round) {
+    const scanned = scan();
+    times.scanner.push(scanned.time);
+    said = scanned.lines;
+    for (const [index, site] of sites.entries()) {
+      const listed = await pageRound(browser, site);
+      times.pages[index].push(listed.time);
+      seen[index] = listed;
+    }
+  }
+} finally {
+  await browser.close();
+  for (const site of sites) site.server.close();
+}
+console.log(`${kClients} clients (Engine.dll 12 MiB, Core.dll 3 MiB and ${kOtherFiles} other files ` +
+  `each) on ${os.cpus().length} processors, over ${kRounds} rounds:`);
+console.log(`  l2buildinfo-scan --json --hash: median ${median(times.scanner).toFixed(0)} ms, ` +
+  `${said.length} lines`);
+for (const [index, label] of labels.entries()) {
+  const {rows, status, workers} = seen[index];
+  console.log(`  ${label}: median ${median(times.pages[index]).toFixed(0)} ms, ${rows} lines, ` +
+    `${workers} workers; "${status}"`);
+  console.log(`    ratio: ${(median(times.pages[index]) / median(times.scanner)).toFixed(2)}x the ` +
+    `scanner's time (round by round ${median(times.pages[index].map((t, i) => t / times.scanner[i])).toFixed(2)}x; ` +
+    'goal: within 3x)');
+  if (rows !== said.length) console.log(`    the page listed ${rows} lines where the scanner printed ${said.length}`);
+}
+if (!process.env.L2BI_BENCH_KEEP) fs.rmSync(outDir, {recursive: true, force: true});
