@@ -117,8 +117,16 @@ self.l2biArchives = (() => {
       };
       const heard = (event) => {
         if (event.data.id !== id) return;
-        if (event.data.read !== undefined) progress(event.data.read, file.size);
-        else finish(event.data.contents);
+        if (event.data.read !== undefined) {
+          progress(event.data.read, file.size);
+          return;
+        }
+        // A module that stopped on an error is not trusted with the next archive.
+        if (event.data.contents === null) {
+          reading.terminate();
+          worker = undefined;
+        }
+        finish(event.data.contents);
       };
       const failed = (event) => {
         event.preventDefault();

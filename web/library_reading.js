@@ -19,10 +19,11 @@ self.l2biLibraries = (() => {
     return workers;
   }
 
-  // How many reads the page keeps under way: one for each worker, and one waiting at each.
+  // How many clients the page keeps being read: one at each worker, and two more, so that no
+  // worker waits and the tab holds only a few clients' bytes beyond those.
   function depth() {
     const made = pool();
-    return made ? 2 * made.length : 2;
+    return made ? made.length + 2 : 2;
   }
 
   let asked = 0;

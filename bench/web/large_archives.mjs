@@ -17,17 +17,12 @@
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const pageDir = process.env.L2BI_PAGE ?? path.join(root, 'build/web');
-const dllDir = process.env.L2BI_DLLS ?? path.join(root, 'build/win32/tests/e2e/dlls');
-const scanner = process.env.L2BI_SCANNER ?? path.join(root, 'build/host/l2buildinfo-scan');
-const outDir = path.join(process.env.L2BI_BENCH_WORK ?? path.join(root, 'build/web-bench'), 'archives');
-const {launchBrowser, startServer} = await import(path.join(root, 'tests/web/harness.mjs'));
-const {growLastSection} = await import(path.join(root, 'tests/web/grown_library.mjs'));
+import {grown, launchBrowser, markDone, median, pageDir, root, scanner, startServer,
+  whenSet, workDir} from './page_bench.mjs';
 
-const kRounds = 5;
+const outDir = workDir('archives');
+const kRounds = Number(process.env.L2BI_BENCH_ROUNDS ?? 5);
 const formats = process.argv.length > 2 ? process.argv.slice(2) : ['zip', 'tar', '7z'];
 const kArchiveSize = 3e9;
 const kSolidDataSize = 1e9;  // a solid 7z is unpacked whole up to the libraries: kept smaller
@@ -38,9 +33,7 @@ const libraries = path.join(outDir, 'libraries');
 fs.mkdirSync(libraries);
 const engine = path.join(libraries, 'Engine.dll');
 const core = path.join(libraries, 'Core.dll');
-const grown = (name, extra, tail) =>
-  growLastSection(fs.readFileSync(path.join(dllDir, name)), extra, tail).bytes;
-fs.writeFileSync(engine, grown('engine_worked.dll', 12 << 20, Buffer.alloc(0)));
+fs.writeFileSync(engine, grown('engine_worked.dll', 12 << 20));
 fs.writeFileSync(core, grown('core_no_path.dll', 3 << 20,
   Buffer.from('\0E:\\build\\l2\\Core\\Inc\\UnTemplate.h\0', 'latin1')));
 const librariesSize = fs.statSync(engine).size + fs.statSync(core).size;
@@ -64,11 +57,6 @@ execFileSync('7z', ['a', '-bd', '-ms=on', '-mx=1', archives['7z'], 'client'], {c
 fs.rmSync(tree, {recursive: true, force: true});
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
 
 // The resident memory of this run's Chromium renderers (the page and its workers), in bytes.
@@ -97,14 +85,6 @@ function rendererMemory() {
   return total;
 }
 
-// Records when the list is done, in the page's own clock.
-function markDone() {
-  new MutationObserver(() => {
-    const clients = document.getElementById('clients');
-    if (clients.getAttribute('aria-busy') === 'false') window.l2biDone = performance.now();
-  }).observe(document, {attributes: true, subtree: true, attributeFilter: ['aria-busy']});
-}
-
 // Makes a page only read the bytes of the files picked, and nothing more.
 function readBytesOnly() {
   document.addEventListener('change', async (event) => {
@@ -114,14 +94,6 @@ function readBytesOnly() {
     await Promise.all(Array.from(event.target.files, (file) => file.arrayBuffer()));
     window.l2biFloor = performance.now() - start;
   }, true);
-}
-
-// The page's window.NAME once it is set (the page's content policy allows no waitForFunction).
-function set(page, name) {
-  return page.evaluate((key) => new Promise((resolve) => {
-    const look = () => (window[key] !== undefined ? resolve(window[key]) : setTimeout(look, 5));
-    look();
-  }), name);
 }
 
 // Two hand-overs of `given` to a fresh page: the first, which starts the archive's worker and
@@ -145,9 +117,9 @@ async function pageRound(browser, site, given, floor) {
     });
     await page.setInputFiles('#files', given);
     if (floor) {
-      times.push(await set(page, 'l2biFloor'));
+      times.push(await whenSet(page, 'l2biFloor'));
     } else {
-      times.push(await set(page, 'l2biDone') - start);
+      times.push(await whenSet(page, 'l2biDone') - start);
       lines = await page.locator('#client-rows tr').evaluateAll((rows) => rows.map((row) =>
         Array.from(row.querySelectorAll('th, td'), (cell) => {
           const count = cell.querySelector('.problem-count');
@@ -163,11 +135,13 @@ async function pageRound(browser, site, given, floor) {
   return {time: times[0], later: times[1], grew: peak - before, lines};
 }
 
-function timed(command, args) {
+// A command's time and its standard output (none kept when `discard`).
+function timed(command, args, discard = false) {
   const start = process.hrtime.bigint();
-  const run = spawnSync(command, args, {maxBuffer: 1 << 30});
+  const run = spawnSync(command, args,
+    {maxBuffer: 1 << 30, stdio: ['ignore', discard ? 'ignore' : 'pipe', 'pipe']});
   if (run.status !== 0 && run.status !== 1) throw new Error(`${command}: ${run.stderr}`);
-  return {time: Number(process.hrtime.bigint() - start) / 1e6, out: run.stdout.toString()};
+  return {time: Number(process.hrtime.bigint() - start) / 1e6, out: discard ? '' : run.stdout.toString()};
 }
 
 const modulesSize = ['l2bi.js', 'l2bi_archive.js'].reduce((sum, name) =>
@@ -192,7 +166,7 @@ try {
       grew.push(answered.grew);
       lines = answered.lines;
       if (format === '7z') {
-        floors.push(timed('bsdtar', ['-xOf', given]).time);
+        floors.push(timed('bsdtar', ['-xOf', given], true).time);
       } else {
         const read = await pageRound(browser, site, [engine, core], true);
         floors.push(read.time);

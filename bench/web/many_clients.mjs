@@ -11,25 +11,18 @@ import fs from 'node:fs';
 import {spawnSync} from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const pageDir = process.env.L2BI_PAGE ?? path.join(root, 'build/web');
+import {grown, launchBrowser, markDone, median, pageDir, scanner, startServer, whenSet,
+  workDir} from './page_bench.mjs';
+
 const baselineDir = process.env.L2BI_BASELINE_PAGE;
-const dllDir = process.env.L2BI_DLLS ?? path.join(root, 'build/win32/tests/e2e/dlls');
-const scanner = process.env.L2BI_SCANNER ?? path.join(root, 'build/host/l2buildinfo-scan');
-const outDir = path.join(process.env.L2BI_BENCH_WORK ?? path.join(root, 'build/web-bench'), 'many');
-const {launchBrowser, startServer} = await import(path.join(root, 'tests/web/harness.mjs'));
-const {growLastSection} = await import(path.join(root, 'tests/web/grown_library.mjs'));
-
+const outDir = workDir('many');
 const kClients = 100;
 const kOtherFiles = 20;  // in each system folder besides the libraries
 const kRounds = 3;
 
 fs.rmSync(outDir, {recursive: true, force: true});
-const grown = (name, extra, tail) =>
-  growLastSection(fs.readFileSync(path.join(dllDir, name)), extra, tail).bytes;
-const engine = grown('engine_worked.dll', 12 << 20, Buffer.alloc(0));
+const engine = grown('engine_worked.dll', 12 << 20);
 for (let i = 0; i < kClients; ++i) {
   const system = path.join(outDir, `client-${String(i).padStart(3, '0')}`, 'system');
   fs.mkdirSync(system, {recursive: true});
@@ -44,11 +37,6 @@ for (let i = 0; i < kClients; ++i) {
   }
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 function scan() {
   const start = process.hrtime.bigint();
@@ -56,14 +44,6 @@ function scan() {
   const time = Number(process.hrtime.bigint() - start) / 1e6;
   if (run.status !== 0 && run.status !== 1) throw new Error(String(run.stderr));
   return {time, lines: run.stdout.toString().split('\n').filter(Boolean).map((line) => JSON.parse(line))};
-}
-
-// Records when the list is done, in the page's own clock.
-function markDone() {
-  new MutationObserver(() => {
-    const clients = document.getElementById('clients');
-    if (clients.getAttribute('aria-busy') === 'false') window.l2biDone = performance.now();
-  }).observe(document, {attributes: true, subtree: true, attributeFilter: ['aria-busy']});
 }
 
 async function pageRound(browser, site) {
@@ -74,10 +54,7 @@ async function pageRound(browser, site) {
   await page.waitForTimeout(300);
   const start = await page.evaluate(() => performance.now());
   await page.setInputFiles('#folder', outDir);
-  const done = await page.evaluate(() => new Promise((resolve) => {
-    const look = () => (window.l2biDone !== undefined ? resolve(window.l2biDone) : setTimeout(look, 5));
-    look();
-  }));
+  const done = await whenSet(page, 'l2biDone');
   const rows = await page.locator('#client-rows tr').count();
   const status = await page.locator('#status').innerText();
   const workers = await page.evaluate(() => (self.l2biLibraries ? l2biLibraries.depth() / 2 : 0));

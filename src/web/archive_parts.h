@@ -25,8 +25,11 @@ namespace l2bi {
 class ArchivePartSource final : public ByteSource {
  public:
   // Each read asks the script for an aligned block of this size, as the scanner's file source
-  // reads a file: one call of the browser's for a header, a skip costing nothing.
+  // reads a file: one call of the browser's for a header, a skip costing nothing. Each call
+  // costs the browser far more than the bytes do, so a run of reads each right after the
+  // last (an entry's data) asks for blocks twice as large each time, up to kMostBlockSize.
   static constexpr std::uint32_t kBlockSize = 64 * 1024;
+  static constexpr std::uint32_t kMostBlockSize = 4 * 1024 * 1024;
 
   // The archive being read, of `size` bytes (a whole number; negative counts as 0).
   explicit ArchivePartSource(double size);

@@ -160,7 +160,9 @@ test('a zip64 and a tar past 4 GiB: read in the worker a part at a time, listed 
     const expected = scannerJsonLines(given);
     assert.equal(expected.length, 1);
     await opened.page.setInputFiles('#files', given);
-    await opened.page.locator('#clients[aria-busy="false"]').waitFor({timeout: 60000});
+    // The list of the archive before is done too: this one's line first.
+    await opened.page.locator('#client-rows th', {hasText: `client.${format}: `}).waitFor({timeout: 60000});
+    await opened.page.locator('#clients[aria-busy="false"]').waitFor();
     assert.deepEqual(await listed(opened.page), expected.map((line) => expectedLine(line, dir + '/')), format);
     assert.equal(expected[0].problems.length, 0);
     assert.equal(await opened.page.locator('#status').innerText(), '1 client read, none with problems.');
