@@ -18,8 +18,8 @@ import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {grown, launchBrowser, markDone, median, pageDir, root, scanner, startServer,
-  whenSet, workDir} from './page_bench.mjs';
+import {grown, launchBrowser, markDone, median, pageDir, readBytesOnly, root, scanner,
+  startServer, whenSet, workDir} from './page_bench.mjs';
 
 const outDir = workDir('archives');
 const kRounds = Number(process.env.L2BI_BENCH_ROUNDS ?? 5);
@@ -83,17 +83,6 @@ function rendererMemory() {
   let total = 0;
   for (const [pid, bytes] of rss) if (ours(pid)) total += bytes;
   return total;
-}
-
-// Makes a page only read the bytes of the files picked, and nothing more.
-function readBytesOnly() {
-  document.addEventListener('change', async (event) => {
-    if (event.target.id !== 'files') return;
-    event.stopImmediatePropagation();
-    const start = performance.now();
-    await Promise.all(Array.from(event.target.files, (file) => file.arrayBuffer()));
-    window.l2biFloor = performance.now() - start;
-  }, true);
 }
 
 // Two hand-overs of `given` to a fresh page: the first, which starts the archive's worker and

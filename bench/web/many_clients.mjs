@@ -12,8 +12,8 @@ import {spawnSync} from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
 
-import {grown, launchBrowser, markDone, median, pageDir, scanner, startServer, whenSet,
-  workDir} from './page_bench.mjs';
+import {grown, launchBrowser, markDone, median, pageDir, readBytesOnly, scanner, startServer,
+  whenSet, workDir} from './page_bench.mjs';
 
 const baselineDir = process.env.L2BI_BASELINE_PAGE;
 const outDir = workDir('many');
@@ -46,12 +46,27 @@ function scan() {
   return {time, lines: run.stdout.toString().split('\n').filter(Boolean).map((line) => JSON.parse(line))};
 }
 
-async function pageRound(browser, site) {
+// A fresh page of `site` with the init script `script`, loaded as a person finds it.
+async function freshPage(browser, site, script) {
   const context = await browser.newContext();
-  await context.addInitScript(markDone);
+  await context.addInitScript(script);
   const page = await context.newPage();
   await page.goto(site.origin + '/');
   await page.waitForTimeout(300);
+  return {context, page};
+}
+
+// The folder given to a fresh page that only reads the libraries' bytes: its time.
+async function floorRound(browser, site) {
+  const {context, page} = await freshPage(browser, site, readBytesOnly);
+  await page.setInputFiles('#folder', outDir);
+  const time = await whenSet(page, 'l2biFloor');
+  await context.close();
+  return time;
+}
+
+async function pageRound(browser, site) {
+  const {context, page} = await freshPage(browser, site, markDone);
   const start = await page.evaluate(() => performance.now());
   await page.setInputFiles('#folder', outDir);
   const done = await whenSet(page, 'l2biDone');
@@ -66,7 +81,7 @@ const dirs = [pageDir, ...(baselineDir ? [baselineDir] : [])];
 const labels = ['this page', ...(baselineDir ? ['baseline'] : [])];
 const sites = await Promise.all(dirs.map((dir) => startServer(dir)));
 const browser = await launchBrowser();
-const times = {scanner: [], pages: dirs.map(() => [])};
+const times = {scanner: [], floor: [], pages: dirs.map(() => [])};
 let said;
 const seen = dirs.map(() => null);
 try {
@@ -75,6 +90,7 @@ try {
     const scanned = scan();
     times.scanner.push(scanned.time);
     said = scanned.lines;
+    times.floor.push(await floorRound(browser, sites[0]));
     for (const [index, site] of sites.entries()) {
       const listed = await pageRound(browser, site);
       times.pages[index].push(listed.time);
@@ -89,6 +105,8 @@ console.log(`${kClients} clients (Engine.dll 12 MiB, Core.dll 3 MiB and ${kOther
   `each) on ${os.cpus().length} processors, over ${kRounds} rounds:`);
 console.log(`  l2buildinfo-scan --json --hash: median ${median(times.scanner).toFixed(0)} ms, ` +
   `${said.length} lines`);
+console.log(`  floor, a fresh page only reading the ${2 * kClients} libraries' bytes: median ` +
+  `${median(times.floor).toFixed(0)} ms (${(median(times.floor) / median(times.scanner)).toFixed(2)}x the scanner)`);
 for (const [index, label] of labels.entries()) {
   const {rows, status, workers} = seen[index];
   console.log(`  ${label}: median ${median(times.pages[index]).toFixed(0)} ms, ${rows} lines, ` +
@@ -96,6 +114,7 @@ for (const [index, label] of labels.entries()) {
   console.log(`    ratio: ${(median(times.pages[index]) / median(times.scanner)).toFixed(2)}x the ` +
     `scanner's time (round by round ${median(times.pages[index].map((t, i) => t / times.scanner[i])).toFixed(2)}x; ` +
     'goal: within 3x)');
+  console.log(`    and ${(median(times.pages[index]) / median(times.floor)).toFixed(2)}x the page's floor`);
   if (rows !== said.length) console.log(`    the page listed ${rows} lines where the scanner printed ${said.length}`);
 }
 if (!process.env.L2BI_BENCH_KEEP) fs.rmSync(outDir, {recursive: true, force: true});
