@@ -246,19 +246,33 @@
     return inWorker || Promise.all(wanted.map((entry) => (entry ? readFile(entry, limit) : null)));
   }
 
-  // Reads client `client` of `choice` and returns what the page keeps of it, as `answer` does.
-  // `ahead`, when given, is its libraries as readLibraries read them ahead of it.
-  async function readClient(module, page, choice, client, entries, handover, update, ahead) {
+  // The entries whose heads tell client `client`'s file cipher.
+  function headEntries(module, choice, client, entries) {
     const heads = [];
     for (let i = 0; i < module._l2bi_choice_head_count(choice, client); ++i) {
       heads.push(entries[module._l2bi_choice_head(choice, client, i)]);
     }
-    const libraries = await (ahead ||
+    return heads;
+  }
+
+  // What is read of client `client` ahead of its turn: {libraries, heads}, each a promise of
+  // what readLibraries and readHeads give.
+  function readAheadOf(module, choice, client, entries) {
+    const heads = headEntries(module, choice, client, entries);
+    return {libraries: readLibraries(module, choice, client, entries),
+      heads: heads.length > 0 ? readHeads(heads, module._l2bi_file_head_size()) : null};
+  }
+
+  // Reads client `client` of `choice` and returns what the page keeps of it, as `answer` does.
+  // `ahead`, when given, is what readAheadOf read of it ahead of its turn.
+  async function readClient(module, page, choice, client, entries, handover, update, ahead) {
+    const heads = headEntries(module, choice, client, entries);
+    const libraries = await (ahead ? ahead.libraries :
       Promise.all(libraryEntries(module, choice, client, entries).map((entry) =>
         (entry ? readFile(entry, module._l2bi_max_library_file_size()) : null))));
     if (handover !== handovers) return null;
     return answer(module, module._l2bi_new_scan(page, choice, client), libraries, heads, handover,
-      update);
+      update, ahead ? ahead.heads : null);
   }
 
   // The scan `result` (0 when there was no memory for one) of the `libraries` read, [engine,
@@ -269,7 +283,8 @@
   // and the file cipher of the client's folder, which take the tab about as long again (the
   // digests copy every byte once more, and each file's head is a read of its own for the
   // browser). Null when a later hand-over took over.
-  async function answer(module, result, libraries, heads, handover, update) {
+  // `headsRead`, when given, is the heads of `heads` as readHeads read them ahead.
+  async function answer(module, result, libraries, heads, handover, update, headsRead = null) {
     if (result === 0) return {failure: text(module, module._l2bi_no_memory())};
     try {
       libraries.forEach((library, which) => {
@@ -298,7 +313,7 @@
         if (handover !== handovers) return null;
         // The heads are read while the digests are taken.
         const packed = pending.heads > 0 ?
-          readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
+          headsRead || readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
         if (pending.digests) {
           const taken = await digesting;
           if (handover !== handovers) return null;
@@ -587,12 +602,12 @@
     };
     // In a list, the libraries of the clients given as files are read ahead of their turn, in
     // workers, while the page scans and shows the ones before.
-    const ahead = new Map();  // item: its libraries, as readLibraries reads them
+    const ahead = new Map();  // item: what readAheadOf read of it
     let readUpTo = 0;
     const readAhead = (from) => {
       for (; several && readUpTo < count && readUpTo < from + l2biLibraries.depth(); ++readUpTo) {
         const client = module._l2bi_choice_item_client(choice, readUpTo);
-        if (client >= 0) ahead.set(readUpTo, readLibraries(module, choice, client, entries));
+        if (client >= 0) ahead.set(readUpTo, readAheadOf(module, choice, client, entries));
       }
     };
     if (several) await loadScript('library_reading.js');

@@ -19,7 +19,7 @@ const baselineDir = process.env.L2BI_BASELINE_PAGE;
 const outDir = workDir('many');
 const kClients = 100;
 const kOtherFiles = 20;  // in each system folder besides the libraries
-const kRounds = 3;
+const kRounds = Number(process.env.L2BI_BENCH_ROUNDS ?? 3);
 
 fs.rmSync(outDir, {recursive: true, force: true});
 const engine = grown('engine_worked.dll', 12 << 20);
@@ -72,7 +72,8 @@ async function pageRound(browser, site) {
   const done = await whenSet(page, 'l2biDone');
   const rows = await page.locator('#client-rows tr').count();
   const status = await page.locator('#status').innerText();
-  const workers = await page.evaluate(() => (self.l2biLibraries ? l2biLibraries.depth() / 2 : 0));
+  // As many as l2biLibraries keeps clients being read, less the two it keeps waiting.
+  const workers = await page.evaluate(() => (self.l2biLibraries ? l2biLibraries.depth() - 2 : 0));
   await context.close();
   return {time: done - start, rows, status, workers};
 }
