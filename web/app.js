@@ -135,17 +135,11 @@
   }
 
   // The first `size` bytes of each entry, each after a byte that gives its length, as
-  // l2bi_count_file_heads takes them.
+  // l2bi_count_file_heads takes them (l2biLibraries.packHeads).
   async function readHeads(entries, size) {
     const heads = await Promise.all(entries.map((entry) => readHead(entry, size)));
-    const packed = new Uint8Array(heads.reduce((sum, head) => sum + 1 + head.length, 0));
-    let at = 0;
-    for (const head of heads) {
-      packed[at] = head.length;
-      packed.set(head, at + 1);
-      at += 1 + head.length;
-    }
-    return packed;
+    await loadScript('library_reading.js');
+    return l2biLibraries.packHeads(heads);
   }
 
   // The SHA-256 of a library read, as 64 hex digits, from the browser's own Web Crypto; null
@@ -237,15 +231,6 @@
     return [entries[module._l2bi_choice_engine(choice, client)], core < 0 ? null : entries[core]];
   }
 
-  // Client `client`'s libraries as readFile reads them, each with its SHA-256 (`digest`) when
-  // a worker read it (l2biLibraries), without when the page read it itself.
-  async function readLibraries(module, choice, client, entries) {
-    const limit = module._l2bi_max_library_file_size();
-    const wanted = libraryEntries(module, choice, client, entries);
-    const inWorker = await l2biLibraries.read(wanted, limit);
-    return inWorker || Promise.all(wanted.map((entry) => (entry ? readFile(entry, limit) : null)));
-  }
-
   // The entries whose heads tell client `client`'s file cipher.
   function headEntries(module, choice, client, entries) {
     const heads = [];
@@ -255,12 +240,20 @@
     return heads;
   }
 
-  // What is read of client `client` ahead of its turn: {libraries, heads}, each a promise of
-  // what readLibraries and readHeads give.
+  // What is read of client `client` ahead of its turn: {libraries, heads}, promises of its
+  // libraries as readFile reads them, each with its SHA-256 (`digest`) when a worker read it
+  // (l2biLibraries), and of the heads of the files that tell its file cipher as readHeads
+  // packs them (null for none).
   function readAheadOf(module, choice, client, entries) {
+    const limit = module._l2bi_max_library_file_size();
+    const size = module._l2bi_file_head_size();
+    const wanted = libraryEntries(module, choice, client, entries);
     const heads = headEntries(module, choice, client, entries);
-    return {libraries: readLibraries(module, choice, client, entries),
-      heads: heads.length > 0 ? readHeads(heads, module._l2bi_file_head_size()) : null};
+    const read = l2biLibraries.read(wanted, limit, heads, size).then(async (inWorker) => inWorker || {
+      libraries: await Promise.all(wanted.map((entry) => (entry ? readFile(entry, limit) : null))),
+      heads: heads.length > 0 ? await readHeads(heads, size) : null,
+    });
+    return {libraries: read.then((both) => both.libraries), heads: read.then((both) => both.heads)};
   }
 
   // Reads client `client` of `choice` and returns what the page keeps of it, as `answer` does.

@@ -1,6 +1,7 @@
 // The libraries of many clients, read and digested in workers, as many as the device has
-// processors: the page's own thread then only scans and shows, while the next clients' bytes
-// are read and their SHA-256 taken beside it. A page opened from disk, or without Web Crypto,
+// processors, with the heads of the files that tell each client's file cipher: the page's own
+// thread then only scans and shows, while the next clients' bytes are read and their SHA-256
+// taken beside it. Also loaded by those workers (library_worker.js), for packHeads. A page opened from disk, or without Web Crypto,
 // may start no worker: it reads and digests on its own thread.
 'use strict';
 
@@ -26,18 +27,35 @@ self.l2biLibraries = (() => {
     return made ? made.length + 2 : 2;
   }
 
+  // Heads of files (each a Uint8Array, empty for a file that could not be read), each after a
+  // byte that gives its length, as the main module's l2bi_count_file_heads takes them.
+  function packHeads(heads) {
+    const packed = new Uint8Array(heads.reduce((sum, head) => sum + 1 + head.length, 0));
+    let at = 0;
+    for (const head of heads) {
+      packed[at] = head.length;
+      packed.set(head, at + 1);
+      at += 1 + head.length;
+    }
+    return packed;
+  }
+
   let asked = 0;
 
   // Reads each entry of `entries` ({path, file()}, or null for none) whole, as the page's
-  // readFile reads it, and takes its SHA-256: resolves to one {bytes, state, size, reason,
-  // digest} for each (null for none), digest the 64 lower-case hex digits or null; or to null
-  // when no worker could do it, for the page to read them itself.
-  async function read(entries, limit) {
+  // readFile reads it, and takes its SHA-256; and the first `headSize` bytes of each entry of
+  // `heads`. Resolves to {libraries, heads}: one {bytes, state, size, reason, digest} for each
+  // entry (null for none), digest the 64 lower-case hex digits or null, and the heads packed
+  // (packHeads; null for no heads); or to null when no worker could do it, for the page to
+  // read them itself.
+  async function read(entries, limit, heads = [], headSize = 0) {
     const made = pool();
     if (!made) return null;
     let files;
+    let headFiles;
     try {
       files = await Promise.all(entries.map((entry) => (entry ? entry.file() : null)));
+      headFiles = await Promise.all(heads.map((entry) => entry.file().catch(() => null)));
     } catch (error) {
       return null;  // the page's own reading says why
     }
@@ -52,7 +70,7 @@ self.l2biLibraries = (() => {
         resolve(result);
       };
       const heard = (event) => {
-        if (event.data.id === id) finish(event.data.read);
+        if (event.data.id === id) finish({libraries: event.data.read, heads: event.data.heads});
       };
       const failed = (event) => {
         event.preventDefault();
@@ -60,9 +78,9 @@ self.l2biLibraries = (() => {
       };
       chosen.worker.addEventListener('message', heard);
       chosen.worker.addEventListener('error', failed);
-      chosen.worker.postMessage({id, files, limit});
+      chosen.worker.postMessage({id, files, limit, heads: headFiles, headSize});
     });
   }
 
-  return {depth, read};
+  return {depth, packHeads, read};
 })();
