@@ -1,7 +1,8 @@
 // The page's script. It hands the paths of what was given to the WebAssembly code, which
 // finds the clients in them, the files whose first bytes tell each client's cipher, the
 // files that may be archives and any catalogue file of the user's own; reads those files'
-// bytes for it, one client or archive at a time; and shows what it returns. Every sentence on the page but the fixed labels of index.html
+// bytes for it (a list's libraries a few clients ahead, in workers: library_reading.js; an
+// archive a part at a time, in a worker: archive_files.js); and shows what it returns. Every sentence on the page but the fixed labels of index.html
 // comes from the C++ code, as does every byte of info.txt, of the JSON line and of the
 // catalogue entry; this script only moves bytes and places texts.
 'use strict';
@@ -136,17 +137,11 @@
   }
 
   // The first `size` bytes of each entry, each after a byte that gives its length, as
-  // l2bi_count_file_heads takes them.
+  // l2bi_count_file_heads takes them (l2biLibraries.packHeads).
   async function readHeads(entries, size) {
     const heads = await Promise.all(entries.map((entry) => readHead(entry, size)));
-    const packed = new Uint8Array(heads.reduce((sum, head) => sum + 1 + head.length, 0));
-    let at = 0;
-    for (const head of heads) {
-      packed[at] = head.length;
-      packed.set(head, at + 1);
-      at += 1 + head.length;
-    }
-    return packed;
+    await loadScript('library_reading.js');
+    return l2biLibraries.packHeads(heads);
   }
 
   // The SHA-256 of a library read, as 64 hex digits, from the browser's own Web Crypto; null
@@ -196,6 +191,17 @@
     });
   }
 
+  // The libraries' digests, [engine, core] as 64 hex digits or null each, to the scan
+  // `result`; `taken` null when they could not be taken at all.
+  function setDigests(module, result, taken) {
+    const [engineHex, coreHex] = taken || [null, null];
+    const engineDigest = cString(module, engineHex);
+    const coreDigest = cString(module, coreHex);
+    module._l2bi_set_digests(result, taken ? 1 : 0, engineDigest, coreDigest);
+    module._free(engineDigest);
+    module._free(coreDigest);
+  }
+
   // After the browser has had the chance to paint what is shown (a hidden tab paints nothing
   // and runs no animation frames, hence the timer too).
   function painted() {
@@ -221,20 +227,47 @@
     };
   }
 
-  // Reads client `client` of `choice` and returns what the page keeps of it, as `answer` does.
-  async function readClient(module, page, choice, client, entries, handover, update) {
+  // The entries of client `client`'s libraries, [engine, core] (null for no core).
+  function libraryEntries(module, choice, client, entries) {
     const core = module._l2bi_choice_core(choice, client);
+    return [entries[module._l2bi_choice_engine(choice, client)], core < 0 ? null : entries[core]];
+  }
+
+  // The entries whose heads tell client `client`'s file cipher.
+  function headEntries(module, choice, client, entries) {
     const heads = [];
     for (let i = 0; i < module._l2bi_choice_head_count(choice, client); ++i) {
       heads.push(entries[module._l2bi_choice_head(choice, client, i)]);
     }
+    return heads;
+  }
+
+  // What is read of client `client` ahead of its turn: {libraries, heads}, promises of its
+  // libraries as readFile reads them, each with its SHA-256 (`digest`) when a worker read it
+  // (l2biLibraries), and of the heads of the files that tell its file cipher as readHeads
+  // packs them (null for none).
+  function readAheadOf(module, choice, client, entries) {
     const limit = module._l2bi_max_library_file_size();
-    const libraries = await Promise.all([
-      readFile(entries[module._l2bi_choice_engine(choice, client)], limit),
-      core < 0 ? null : readFile(entries[core], limit)]);
+    const size = module._l2bi_file_head_size();
+    const wanted = libraryEntries(module, choice, client, entries);
+    const heads = headEntries(module, choice, client, entries);
+    const read = l2biLibraries.read(wanted, limit, heads, size).then(async (inWorker) => inWorker || {
+      libraries: await Promise.all(wanted.map((entry) => (entry ? readFile(entry, limit) : null))),
+      heads: heads.length > 0 ? await readHeads(heads, size) : null,
+    });
+    return {libraries: read.then((both) => both.libraries), heads: read.then((both) => both.heads)};
+  }
+
+  // Reads client `client` of `choice` and returns what the page keeps of it, as `answer` does.
+  // `ahead`, when given, is what readAheadOf read of it ahead of its turn.
+  async function readClient(module, page, choice, client, entries, handover, update, ahead) {
+    const heads = headEntries(module, choice, client, entries);
+    const libraries = await (ahead ? ahead.libraries :
+      Promise.all(libraryEntries(module, choice, client, entries).map((entry) =>
+        (entry ? readFile(entry, module._l2bi_max_library_file_size()) : null))));
     if (handover !== handovers) return null;
     return answer(module, module._l2bi_new_scan(page, choice, client), libraries, heads, handover,
-      update);
+      update, ahead ? ahead.heads : null);
   }
 
   // The scan `result` (0 when there was no memory for one) of the `libraries` read, [engine,
@@ -245,7 +278,8 @@
   // and the file cipher of the client's folder, which take the tab about as long again (the
   // digests copy every byte once more, and each file's head is a read of its own for the
   // browser). Null when a later hand-over took over.
-  async function answer(module, result, libraries, heads, handover, update) {
+  // `headsRead`, when given, is the heads of `heads` as readHeads read them ahead.
+  async function answer(module, result, libraries, heads, handover, update, headsRead = null) {
     if (result === 0) return {failure: text(module, module._l2bi_no_memory())};
     try {
       libraries.forEach((library, which) => {
@@ -258,26 +292,27 @@
       module._l2bi_scan(result);
       module.pageFiles.length = 0;
       const pending = {digests: Boolean(window.crypto && window.crypto.subtle), heads: heads.length};
-      // The digests start now, beside the making and the showing of the answer.
+      // Taken already where a worker read the libraries.
+      if (pending.digests && libraries.some((library) => library && library.digest !== undefined)) {
+        setDigests(module, result, libraries.map((library) => (library ? library.digest : null)));
+        pending.digests = false;
+      }
+      // Else they start now, beside the making and the showing of the answer.
       const digesting = pending.digests ? digests(libraries) : null;
       let now = makeResults(module, result, pending);
       if (now.shown === null) return {failure: now.problem};
       update(now, pending);
       if (pending.digests || pending.heads > 0) {
-        await painted();
+        // Only an answer shown is worth painting before the rest.
+        if (current === now) await painted();
         if (handover !== handovers) return null;
         // The heads are read while the digests are taken.
         const packed = pending.heads > 0 ?
-          readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
+          headsRead || readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
         if (pending.digests) {
           const taken = await digesting;
           if (handover !== handovers) return null;
-          const [engineHex, coreHex] = taken || [null, null];
-          const engineDigest = cString(module, engineHex);
-          const coreDigest = cString(module, coreHex);
-          module._l2bi_set_digests(result, taken ? 1 : 0, engineDigest, coreDigest);
-          module._free(engineDigest);
-          module._free(coreDigest);
+          setDigests(module, result, taken);
           pending.digests = false;
           if (pending.heads > 0) update(makeResults(module, result, pending), pending);
         }
@@ -301,63 +336,103 @@
     }
   }
 
-  // A module of the page's loaded as a script of its own when it is first needed, started by
-  // the function its script defines, named `create`.
-  const modules = {};
-  function loadModule(src, create) {
-    modules[src] = modules[src] || new Promise((resolve, reject) => {
+  // A script of the page's loaded when it is first needed, as the page's first load need not
+  // carry it.
+  const scripts = {};
+  function loadScript(src) {
+    scripts[src] = scripts[src] || new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = src;
-      script.onload = () => window[create]().then(resolve, reject);
+      script.onload = resolve;
       script.onerror = () => {
-        modules[src] = null;
+        scripts[src] = null;
         reject(new Error(script.src));
       };
       document.head.append(script);
     });
+    return scripts[src];
+  }
+
+  // A module of the page's loaded as a script of its own when it is first needed, started by
+  // the function its script defines, named `create`.
+  const modules = {};
+  function loadModule(src, create) {
+    modules[src] = modules[src] || loadScript(src).then(() => window[create]()).catch((error) => {
+      modules[src] = null;
+      throw error;
+    });
     return modules[src];
   }
 
-  // The clients inside the archive `entry`, read in one pass by the archive module (loaded only
-  // now), each answered by the main module from its record and its libraries' bytes as `answer`
-  // answers a client given as files, and handed to `keep` in the archive's order. Returns the
+  // An archive still being read (archive_files.js, once loaded) stops.
+  const stopArchive = () => {
+    if (self.l2biArchives) self.l2biArchives.stop();
+  };
+
+  // The clients inside the archive `entry` (item `item` of `choice`), read in one pass by the
+  // archive module (l2biArchives: in a worker a part at a time, else in the page whole), each
+  // answered by the main module from its record and its libraries' bytes as `answer` answers
+  // a client given as files, and handed to `keep` in the archive's order. Returns the
   // archive's own problems ({place, problems}), or what `answer` returned when it stopped.
-  async function readArchive(module, page, entry, handover, update, keep) {
+  async function readArchive(module, page, choice, item, entry, handover, update, keep) {
+    const found = await archiveContents(module, choice, item, entry, handover);
+    if (handover !== handovers) return null;
+    if (found === null) return {failure: text(module, module._l2bi_no_memory())};
+    if (found.stopped) {
+      return {place: text(module, module._l2bi_choice_archive_stopped(choice, item, 0)),
+        problems: [text(module, module._l2bi_choice_archive_stopped(choice, item, 1))]};
+    }
+    for (const client of found.clients) {
+      const record = copyIn(module, client.record);
+      const result = record === 0 ? 0 :
+        module._l2bi_new_archived_scan(page, record, client.record.length);
+      module._free(record);
+      // With their digests where the worker took them.
+      const libraries = client.libraries.map((bytes, which) => (bytes ? {bytes, state: 0,
+        size: bytes.length, reason: '', ...(client.digests ? {digest: client.digests[which]} : {})} : null));
+      const kept = await answer(module, result, libraries, [], handover, update);
+      if (kept === null || kept.failure !== undefined) return kept;
+      keep(kept);
+    }
+    return {place: found.place, problems: found.problems};
+  }
+
+  // What the archive `entry` holds, as l2biArchives gives it; read in the worker with its
+  // progress shown and a button to stop it, else by the archive module loaded in the page.
+  async function archiveContents(module, choice, item, entry, handover) {
+    await loadScript('archive_files.js');
+    if (handover !== handovers) return null;
+    const progress = byId('archive-progress');
+    const bar = byId('archive-read');
+    let said = 0;
+    const reached = (read, size) => {
+      if (handover !== handovers) return;
+      bar.max = size;
+      bar.value = read;
+      const sentence = text(module, module._l2bi_choice_archive_progress(choice, item, read, size));
+      byId('clients-progress').textContent = sentence;
+      // The status line, which is read out, now and then.
+      if (performance.now() - said > 5000) {
+        said = performance.now();
+        showStatus(sentence);
+      }
+    };
+    bar.removeAttribute('value');
+    progress.hidden = false;
+    try {
+      const inWorker = await l2biArchives.readInWorker(entry, reached);
+      if (inWorker !== null) return inWorker;
+    } finally {
+      progress.hidden = true;
+    }
     const reader = await loadModule('l2bi_archive.js', 'createL2biArchive');
     const file = await readFile(entry, reader._l2bi_max_archive_file_size());
     if (handover !== handovers) return null;
-    const path = cString(reader, entry.path);
-    const reason = cString(reader, file.reason);
     reader.pageFiles = [file.bytes];
-    const reading = reader._l2bi_read_archive(path, file.state, 0, file.size, reason);
-    reader.pageFiles = [];
-    reader._free(path);
-    reader._free(reason);
-    if (reading === 0) return {failure: text(module, module._l2bi_no_memory())};
     try {
-      for (let client = 0; client < reader._l2bi_archive_client_count(reading); ++client) {
-        const at = reader._l2bi_archive_client(reading, client);
-        const size = reader._l2bi_archive_client_size(reading, client);
-        const record = copyIn(module, reader.HEAPU8.subarray(at, at + size));
-        const result = record === 0 ? 0 : module._l2bi_new_archived_scan(page, record, size);
-        module._free(record);
-        const libraries = [0, 1].map((which) => {
-          const unpacked = reader._l2bi_archive_library_size(reading, client, which);
-          if (unpacked < 0) return null;
-          const bytes = reader._l2bi_archive_library(reading, client, which);
-          return {bytes: reader.HEAPU8.slice(bytes, bytes + unpacked), state: 0, size: unpacked, reason: ''};
-        });
-        const kept = await answer(module, result, libraries, [], handover, update);
-        if (kept === null || kept.failure !== undefined) return kept;
-        keep(kept);
-      }
-      const problems = [];
-      for (let i = 0; i < reader._l2bi_archive_problem_count(reading); ++i) {
-        problems.push(text(reader, reader._l2bi_archive_problem(reading, i)));
-      }
-      return {place: text(reader, reader._l2bi_archive_place(reading)), problems};
+      return l2biArchives.contents(reader, entry.path, file.state, file.size, file.reason);
     } finally {
-      reader._l2bi_free_archive_reading(reading);
+      reader.pageFiles = [];
     }
   }
 
@@ -446,6 +521,7 @@
   // or archive read in turn; a catalogue file first put in force.
   async function handOver(entries) {
     const handover = ++handovers;
+    stopArchive();  // an archive still being read is of the hand-over before
     performance.clearMarks('l2bi-handover');
     performance.clearMeasures('l2bi-result');
     performance.clearMeasures('l2bi-complete');
@@ -515,6 +591,8 @@
         arrived(now.shown.announcement, 'release-heading');
       }
     };
+    // The status line, which is read out, counts the clients read now and then, not each one.
+    let counted = performance.now();
     const keep = (kept) => {
       if (list.kept.length === 0) performance.measure('l2bi-complete', 'l2bi-handover');
       list.kept.push(kept);
@@ -522,15 +600,32 @@
       if (several) {
         addRow(list, list.kept.length - 1);
         if (list.kept.length === 1) arrived(null, 'clients-title');
+        if (performance.now() - counted > 2000) {
+          counted = performance.now();
+          showStatus(text(module, module._l2bi_choice_read_count(choice, list.kept.length)));
+        }
       }
     };
+    // In a list, the libraries of the clients given as files are read ahead of their turn, in
+    // workers, while the page scans and shows the ones before.
+    const ahead = new Map();  // item: what readAheadOf read of it
+    let readUpTo = 0;
+    const readAhead = (from) => {
+      for (; several && readUpTo < count && readUpTo < from + l2biLibraries.depth(); ++readUpTo) {
+        const client = module._l2bi_choice_item_client(choice, readUpTo);
+        if (client >= 0) ahead.set(readUpTo, readAheadOf(module, choice, client, entries));
+      }
+    };
+    if (several) await loadScript('library_reading.js');
     for (let item = 0; item < count; ++item) {
       byId('clients-progress').textContent = text(module, module._l2bi_choice_reading(choice, item));
+      readAhead(item);
       const client = module._l2bi_choice_item_client(choice, item);
       const read = client >= 0 ?
-        await readClient(module, page, choice, client, entries, handover, update) :
-        await readArchive(module, page, entries[module._l2bi_choice_item_archive(choice, item)],
-          handover, update, keep);
+        await readClient(module, page, choice, client, entries, handover, update, ahead.get(item)) :
+        await readArchive(module, page, choice, item,
+          entries[module._l2bi_choice_item_archive(choice, item)], handover, update, keep);
+      ahead.delete(item);
       if (read === null) return false;
       if (read.failure !== undefined) {
         showError(read.failure);
@@ -681,11 +776,39 @@
     byId('result').hidden = false;
   }
 
-  // The line of client `index` in the list; choosing it shows that client's answer.
+  // A place as the C++ code gives it, each name with the separator after it a piece of its
+  // own (style.css keeps a piece whole), so that a narrow screen wraps it between names, not
+  // within one.
+  function putPlace(into, shown) {
+    for (const piece of shown.text.split(/( +)/)) {
+      if (piece.startsWith(' ')) {
+        into.append(piece);  // a break between words, as anywhere
+      } else {
+        for (const part of piece.split(/(?<=[/\\])/)) if (part) into.append(element('span', 'name', part));
+      }
+    }
+    return put(into, {text: '', more: shown.more});
+  }
+
+  // The list's column names, which a narrow screen shows in each line (index.html's).
+  const columnLabel = (column) =>
+    document.querySelectorAll('#clients thead th')[column].textContent;
+
+  // A cell of the list, with its column's name for a narrow screen.
+  function cell(column, className, content) {
+    const made = element('td', className, content);
+    made.dataset.label = columnLabel(column);
+    made.setAttribute('role', 'cell');
+    return made;
+  }
+
+  // The line of client `index` in the list; choosing it shows that client's answer. Its
+  // problems are named, not only counted.
   function addRow(list, index) {
-    const {row} = list.kept[index].shown;
-    const line = document.createElement('tr');
-    const choose = put(element('button'), row.place);
+    const {row, problems} = list.kept[index].shown;
+    const line = element('tr');
+    line.setAttribute('role', 'row');
+    const choose = putPlace(element('button'), row.place);
     choose.type = 'button';
     choose.addEventListener('click', () => {
       for (const other of byId('client-rows').children) other.removeAttribute('aria-current');
@@ -693,11 +816,18 @@
       showAnswer(list.kept[index], {digests: false, heads: 0});
       arrived(list.kept[index].shown.announcement, 'release-heading');
     });
-    const place = document.createElement('th');
+    const place = element('th');
     place.scope = 'row';
+    place.setAttribute('role', 'rowheader');
     place.append(choose);
-    line.append(place, element('td', '', row.release), element('td', '', row.protocol),
-      element('td', '', row.built), element('td', 'problems-mark', row.problems));
+    const problemsCell = cell(4, 'problems-mark');
+    if (row.problems) {
+      const named = element('ul', 'row-problems');
+      named.append(...problems.map((problem) => put(element('li'), problem)));
+      problemsCell.append(element('span', 'problem-count', row.problems), named);
+    }
+    line.append(place, cell(1, '', row.release), cell(2, '', row.protocol),
+      cell(3, '', row.built), problemsCell);
     if (index === 0) line.setAttribute('aria-current', 'true');
     byId('client-rows').append(line);
   }
@@ -706,9 +836,12 @@
   function addArchiveRows({place, problems}) {
     for (const problem of problems) {
       const line = element('tr');
+      line.setAttribute('role', 'row');
       const where = element('th', '', place);
       where.scope = 'row';
+      where.setAttribute('role', 'rowheader');
       const what = element('td', 'archive-problem', problem);
+      what.setAttribute('role', 'cell');
       what.colSpan = 4;
       line.append(where, what);
       byId('client-rows').append(line);
@@ -883,6 +1016,7 @@
   byId('copy-json').addEventListener('click', () => copyOne('json', 0).catch(fail));
   byId('copy-entry').addEventListener('click', () => copyOne('entry', 1).catch(fail));
   byId('copy-all').addEventListener('click', () => copyAll().catch(fail));
+  byId('stop-archive').addEventListener('click', stopArchive);
 
   // Files dropped anywhere on the page count; the browser must not open them instead.
   const dropZone = byId('drop');

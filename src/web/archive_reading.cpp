@@ -7,6 +7,7 @@
 
 #include "client/archive_clients.h"
 #include "report/plain_text.h"
+#include "web/archive_parts.h"
 #include "web/archived_client_record.h"
 #include "web/guarded_step.h"
 #include "web/page_file.h"
@@ -54,11 +55,13 @@ l2bi::WebArchiveReading* l2bi_read_archive(const char* path, std::int32_t state,
       reading->problems.push_back(l2bi::ArchiveTooLargePhrase(size, l2bi::kMaxArchiveFileSize));
       return;
     }
-    if (state != 0) {
+    if (state != 0 && state != 3) {
       reading->problems.push_back(l2bi::Shown(l2bi::UnreadablePhrase(l2bi::Text(readError))));
       return;
     }
-    l2bi::PageFileSource bytes(file, size > 0 ? static_cast<std::uint32_t>(size) : 0);
+    l2bi::PageFileSource whole(file, state == 0 && size > 0 ? static_cast<std::uint32_t>(size) : 0);
+    l2bi::ArchivePartSource parts(size);
+    l2bi::ByteSource& bytes = state == 3 ? static_cast<l2bi::ByteSource&>(parts) : whole;
     l2bi::ArchiveContents contents = l2bi::ReadArchiveClients({&bytes});
     for (const std::string& problem : contents.problems) {
       reading->problems.push_back(l2bi::Shown(problem));

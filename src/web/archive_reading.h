@@ -10,9 +10,11 @@
 
 namespace l2bi {
 
-// The largest archive the page reads. A browser reads a file whole into memory only up to
-// about 2 GiB (Chromium refuses a little less than 2^31 bytes); the page stays below that, so
-// that a larger archive is refused with a sentence before any of it is read.
+// The largest archive the page reads whole, where it cannot read one a part at a time (a page
+// opened from disk may start no worker, the only place a part can be read synchronously). A
+// browser reads a file whole into memory only up to about 2 GiB (Chromium refuses a little
+// less than 2^31 bytes); the page stays below that, so that a larger archive is refused with a
+// sentence before any of it is read.
 constexpr std::uint32_t kMaxArchiveFileSize = 2000u << 20;
 
 // One archive's reading, owned by the page until it hands it back.
@@ -30,7 +32,9 @@ std::uint32_t l2bi_max_archive_file_size() noexcept;
 //   state 0, read: its `size` bytes are the page's file number `file` (l2bi_read_page_file),
 //     which the page keeps until this returns;
 //   state 1, not read: its size, `size`, is above l2bi_max_archive_file_size;
-//   state 2, not read: the browser could not read it, and said `readError`.
+//   state 2, not read: the browser could not read it, and said `readError`;
+//   state 3, read a part at a time: its `size` bytes, of any size, are asked of the script as
+//     they are needed (l2bi_read_archive_part, web/archive_parts.h); `file` is unused.
 // What cannot be read is among the archive's problems. Null only when the module has no memory
 // even for the answer.
 l2bi::WebArchiveReading* l2bi_read_archive(const char* path, std::int32_t state, std::uint32_t file,

@@ -42,6 +42,29 @@ std::string ArchiveReadingSentence(const std::string& archive) {
   return "Reading the archive " + Shown(archive) + kEllipsis;
 }
 
+std::string ReadCountSentence(std::size_t read, std::optional<std::size_t> clients) {
+  if (!clients) return Counted(read, "client", "clients") + " read" + kEllipsis;
+  return GroupedNumber(read) + " of " + Counted(*clients, "client", "clients") + " read" + kEllipsis;
+}
+
+namespace {
+
+// A size in bytes for a person: "812 bytes", "15.8 MB", "3.0 GB".
+std::string DecimalSize(double bytes) {
+  if (!(bytes >= 0)) bytes = 0;
+  if (bytes < 1e6) return GroupedNumber(static_cast<std::uint64_t>(bytes)) + " bytes";
+  const bool giga = bytes >= 1e9;
+  const auto tenths = static_cast<std::uint64_t>(bytes / (giga ? 1e8 : 1e5) + 0.5);
+  return GroupedNumber(tenths / 10) + "." + std::to_string(tenths % 10) + (giga ? " GB" : " MB");
+}
+
+}  // namespace
+
+std::string ArchiveProgressSentence(const std::string& archive, double read, double size) {
+  return "Reading the archive " + Shown(archive) + ": " + DecimalSize(read) + " of " +
+         DecimalSize(size) + kEllipsis;
+}
+
 std::string ListSummary(std::size_t clients, std::size_t withProblems,
                         std::size_t archivesWithProblems) {
   const std::string read = Counted(clients, "client", "clients") + " read";

@@ -23,6 +23,18 @@ std::string ReadingSentence(std::size_t client, std::size_t clients, const std::
 // "Reading the archive clients.7z…", the path as given.
 std::string ArchiveReadingSentence(const std::string& archive);
 
+// How far the page has come with a list, for its status line, which says it now and then as
+// the clients are read: "37 of 100 clients read…"; "37 clients read…" while archives, whose
+// clients are counted only as they are read, are among what was given.
+std::string ReadCountSentence(std::size_t read, std::optional<std::size_t> clients);
+
+// How far the page has read into an archive: "Reading the archive clients.7z: 1.2 GB of
+// 3.0 GB…" (decimal units, as the browser's file size is shown elsewhere), the path as given.
+std::string ArchiveProgressSentence(const std::string& archive, double read, double size);
+
+// The problem of an archive whose reading a person stopped, after its path.
+constexpr char kArchiveStopped[] = "its reading was stopped before the end: no client in it is listed";
+
 // "60 clients read; 3 of them have problems.", then, when archives given have problems of
 // their own, "1 archive has problems of its own." ("No client read." when there is none.)
 std::string ListSummary(std::size_t clients, std::size_t withProblems,

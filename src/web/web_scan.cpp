@@ -461,6 +461,33 @@ const char* l2bi_choice_reading(l2bi::WebChoice* choice, std::uint32_t item) noe
   });
 }
 
+const char* l2bi_choice_read_count(l2bi::WebChoice* choice, std::uint32_t read) noexcept {
+  return l2bi::Sentence(choice->text, [&] {
+    return l2bi::ReadCountSentence(read, choice->archives.empty()
+                                             ? std::optional<std::size_t>(choice->clients.size())
+                                             : std::nullopt);
+  });
+}
+
+const char* l2bi_choice_archive_progress(l2bi::WebChoice* choice, std::uint32_t item, double read,
+                                         double size) noexcept {
+  const std::optional<l2bi::ChoiceItem> found = l2bi::ItemOf(choice, item);
+  if (!found || !found->archive) return "";
+  return l2bi::Sentence(choice->text, [&] {
+    return l2bi::ArchiveProgressSentence(choice->paths[found->index], read, size);
+  });
+}
+
+const char* l2bi_choice_archive_stopped(l2bi::WebChoice* choice, std::uint32_t item,
+                                        std::int32_t part) noexcept {
+  const std::optional<l2bi::ChoiceItem> found = l2bi::ItemOf(choice, item);
+  if (!found || !found->archive) return "";
+  if (part != 0) return l2bi::kArchiveStopped;
+  return l2bi::Sentence(choice->text, [&] {
+    return l2bi::ShownText(choice->paths[found->index], l2bi::TextSource::kSystem);
+  });
+}
+
 const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t clients,
                                 std::uint32_t withProblems,
                                 std::uint32_t archivesWithProblems) noexcept {

@@ -182,6 +182,20 @@ std::int32_t l2bi_choice_head(const l2bi::WebChoice* choice, std::uint32_t clien
 // archive clients.7z…" for an archive.
 const char* l2bi_choice_reading(l2bi::WebChoice* choice, std::uint32_t item) noexcept;
 
+// What the page's status line says now and then while it reads a list: `read` clients read
+// so far (ReadCountSentence), of how many when no archive was given.
+const char* l2bi_choice_read_count(l2bi::WebChoice* choice, std::uint32_t read) noexcept;
+
+// While archive item `item` is read: "Reading the archive clients.7z: 1.2 GB of 3.0 GB…",
+// `read` bytes reached of its `size`. "" for an item that is no archive.
+const char* l2bi_choice_archive_progress(l2bi::WebChoice* choice, std::uint32_t item, double read,
+                                         double size) noexcept;
+
+// When a person stopped the reading of archive item `item`: its place, as the list shows an
+// archive's (part 0), and its problem (part 1). "" for an item that is no archive.
+const char* l2bi_choice_archive_stopped(l2bi::WebChoice* choice, std::uint32_t item,
+                                        std::int32_t part) noexcept;
+
 // Once every item is read, `clients` of them clients (those found inside archives too) and
 // `archivesWithProblems` archives with problems of their own: "60 clients read; 3 of them
 // have problems." (ListSummary).

@@ -334,13 +334,23 @@ export function copiedLines(page) {
   return copied(page, '#copy-all', 'list-note', /JSON lines? copied\./);
 }
 
-// The lines of the list of clients as a person sees them.
+// The lines of the list of clients as a person sees them: of a client's problems, how many
+// (the problems named below the count are in namedProblems).
 export async function listed(page) {
   return page.locator('#client-rows tr').evaluateAll((rows) => rows.map((row) => {
     const [place, release, protocol, built, problems] =
-      Array.from(row.querySelectorAll('th, td'), (cell) => cell.innerText);
+      Array.from(row.querySelectorAll('th, td'), (cell) => {
+        const count = cell.querySelector('.problem-count');
+        return count ? count.innerText : cell.innerText;
+      });
     return {place, release, protocol, built, problems};
   }));
+}
+
+// The problems each line of the list names, as a person reads them.
+export async function namedProblems(page) {
+  return page.locator('#client-rows tr').evaluateAll((rows) => rows.map((row) =>
+    Array.from(row.querySelectorAll('.row-problems li'), (item) => item.innerText)));
 }
 
 // Hands `files` (paths on this machine: files or folders) to the page as the browser's own

@@ -1,9 +1,11 @@
 #include "web/held_page_files.h"
 
 #include <cstring>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "web/archive_parts.h"
 #include "web/page_file.h"
 
 namespace l2bi {
@@ -23,4 +25,19 @@ extern "C" void l2bi_read_page_file(std::uint32_t file, std::uint32_t offset, st
   ASSERT_LE(std::uint64_t{offset} + size, bytes.size()) << "a read past the end of file " << file;
   std::memcpy(into, bytes.data() + offset, size);
   held.copied += size;
+}
+
+extern "C" std::uint32_t l2bi_read_archive_part(double offset, std::uint32_t size,
+                                                std::uint8_t* into) {
+  l2bi::PageFiles& held = l2bi::PageFiles::Held();
+  const auto start = static_cast<std::uint64_t>(offset);
+  EXPECT_EQ(static_cast<double>(start), offset) << "a whole number of bytes";
+  if (start + size > held.partsFailFrom) return 0;
+  std::ifstream file(held.partsPath, std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(start));
+  file.read(reinterpret_cast<char*>(into), size);
+  EXPECT_EQ(static_cast<std::uint64_t>(file.gcount()), size)
+      << "a read past the end of " << held.partsPath << " at " << start;
+  held.partsCopied += static_cast<std::uint64_t>(file.gcount());
+  return static_cast<std::uint32_t>(file.gcount());
 }

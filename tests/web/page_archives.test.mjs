@@ -7,9 +7,10 @@ import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
+import {pathToFileURL} from 'node:url';
 
-import {copiedJson, copiedLines, downloadInfoTxt, expectedLine, foreignRequests, lay,
-  listed, openPage, scannerErrors, scannerInfoTxt, scannerJsonLines, seenNow, suiteSetUp,
+import {copiedJson, copiedLines, dllDir, downloadInfoTxt, expectedLine, foreignRequests, lay,
+  listed, openPage, pageDir, scannerErrors, scannerInfoTxt, scannerJsonLines, seenNow, suiteSetUp,
   workDir} from './harness.mjs';
 
 const suite = suiteSetUp();
@@ -137,4 +138,78 @@ test('a damaged archive: the clients before the damage, then its problem as the 
     assert.deepEqual(opened.errors, []);
     await opened.context.close();
   }
+});
+
+// A client kept as it is kept for real: an archive of gigabytes, its system folder last.
+function largeArchive(format, output, size) {
+  const run = spawnSync('python3', [path.join(path.dirname(archiveOf), 'large_client_archive.py'),
+    format, output, String(size), path.join(dllDir, 'engine_worked.dll'),
+    path.join(dllDir, 'core_path.dll')], {encoding: 'utf8'});
+  assert.equal(run.status, 0, run.stderr);
+  return output;
+}
+
+test('a zip64 and a tar past 4 GiB: read in the worker a part at a time, listed as the scanner lists them', async () => {
+  const dir = path.join(workDir, 'archives/large');
+  fs.rmSync(dir, {recursive: true, force: true});
+  fs.mkdirSync(dir, {recursive: true});
+  const opened = await openPage(suite.browser, suite.site.origin + '/');
+  for (const format of ['zip', 'tar']) {
+    const given = largeArchive(format, path.join(dir, `client.${format}`), 4.6e9);
+    assert.ok(fs.statSync(given).size > 2 ** 32);
+    const expected = scannerJsonLines(given);
+    assert.equal(expected.length, 1);
+    await opened.page.setInputFiles('#files', given);
+    // The list of the archive before is done too: this one's line first.
+    await opened.page.locator('#client-rows th', {hasText: `client.${format}: `}).waitFor({timeout: 60000});
+    await opened.page.locator('#clients[aria-busy="false"]').waitFor();
+    assert.deepEqual(await listed(opened.page), expected.map((line) => expectedLine(line, dir + '/')), format);
+    assert.equal(expected[0].problems.length, 0);
+    assert.equal(await opened.page.locator('#status').innerText(), '1 client read, none with problems.');
+    assert.ok(await opened.page.locator('#archive-progress').isHidden(), 'no progress once read');
+    fs.rmSync(given);
+  }
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
+
+test('an archive that takes a while: its progress shown, and stopped with the button as the list says', async () => {
+  const dir = lay('archives/stopped', packed);
+  // A tar of 1.5 GB compressed with xz, which must be unpacked to be read through.
+  const slow = largeArchive('tar', path.join(dir, 'slow.tar'), 1.5e9);
+  const xz = spawnSync('xz', ['-0', '-T0', '-f', slow]);
+  assert.equal(xz.status, 0, String(xz.stderr));
+  const small = archive('zip', path.join(dir, 'clients.zip'), path.join(dir, 'pack'));
+  const opened = await openPage(suite.browser, suite.site.origin + '/');
+  const {page} = opened;
+  await page.setInputFiles('#files', slow + '.xz');
+  await page.locator('#archive-progress').waitFor();
+  await page.locator('#clients-progress', {hasText: /^Reading the archive slow\.tar\.xz: .* of /}).waitFor();
+  assert.ok(await page.locator('#archive-read').evaluate((bar) => bar.max > 0 && bar.value <= bar.max));
+  await page.locator('#stop-archive').focus();
+  await page.keyboard.press('Enter');
+  await page.locator('#clients[aria-busy="false"]').waitFor();
+  assert.deepEqual(await listed(page), [{place: 'slow.tar.xz',
+    release: 'its reading was stopped before the end: no client in it is listed',
+    protocol: undefined, built: undefined, problems: undefined}]);
+  assert.equal(await page.locator('#status').innerText(), 'No client read. 1 archive has problems of its own.');
+  assert.ok(await page.locator('#archive-progress').isHidden());
+
+  // The next archive is read by a worker of its own.
+  await page.setInputFiles('#files', small);
+  await page.locator('#status', {hasText: '2 clients read'}).waitFor();
+  assert.deepEqual(await listed(page), scannerJsonLines(small).map((line) => expectedLine(line, dir + '/')));
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
+
+test('opened from disk, where no worker can start: an archive is read whole in the page', async () => {
+  const dir = lay('archives/from_disk', packed);
+  const given = archive('7z', path.join(dir, 'clients.7z'), path.join(dir, 'pack'));
+  const opened = await openPage(suite.browser, pathToFileURL(path.join(pageDir, 'index.html')).href);
+  await opened.page.setInputFiles('#files', given);
+  await opened.page.locator('#clients[aria-busy="false"]').waitFor();
+  assert.deepEqual(await listed(opened.page), scannerJsonLines(given).map((line) => expectedLine(line, dir + '/')));
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
 });

@@ -36,25 +36,35 @@ function asGiven(line, prefix) {
   return {...asPageLine(line), folder: strip(line.folder), engine: strip(line.engine), core: strip(line.core)};
 }
 
-// Counts, in the page, how many whole files are being read at once: the page reads one
-// client at a time, so never more than its two libraries.
+// Counts how many libraries the page hands to its workers to read, and how many are being
+// read at once: each client's libraries once, and only a few clients ahead of the one shown.
 function countWholeReads() {
-  window.l2biReading = {now: 0, most: 0, files: 0};
+  window.l2biReading = {now: 0, most: 0, files: 0, inPage: 0};
   const arrayBuffer = Blob.prototype.arrayBuffer;
-  Blob.prototype.arrayBuffer = async function () {
-    if (!(this instanceof File)) return arrayBuffer.call(this);
+  Blob.prototype.arrayBuffer = function () {
+    if (this instanceof File) ++window.l2biReading.inPage;
+    return arrayBuffer.call(this);
+  };
+  const postMessage = Worker.prototype.postMessage;
+  const heard = new WeakSet();
+  Worker.prototype.postMessage = function (message, ...rest) {
     const reading = window.l2biReading;
-    reading.most = Math.max(reading.most, ++reading.now);
-    ++reading.files;
-    try {
-      return await arrayBuffer.call(this);
-    } finally {
-      --reading.now;
+    if (message && message.files) {
+      if (!heard.has(this)) {
+        heard.add(this);
+        this.addEventListener('message', (event) => {
+          if (event.data.read) reading.now -= event.data.read.filter(Boolean).length;
+        });
+      }
+      const files = message.files.filter(Boolean).length;
+      reading.files += files;
+      reading.most = Math.max(reading.most, reading.now += files);
     }
+    return postMessage.call(this, message, ...rest);
   };
 }
 
-test('a folder of several clients: a list in the scanner\'s order, read one client at a time', async () => {
+test('a folder of several clients: a list in the scanner\'s order, each library read once in a worker, a few clients ahead', async () => {
   const dir = lay('clients/archive', archive);
   const prefix = dir + '/';
   const expected = scannerJsonLines(path.join(dir, 'archive'));
@@ -73,7 +83,9 @@ test('a folder of several clients: a list in the scanner\'s order, read one clie
   assert.equal(await page.evaluate(() => document.activeElement.id), 'clients-title');
   const reading = await page.evaluate(() => window.l2biReading);
   assert.equal(reading.files, 8, 'each library once');
-  assert.ok(reading.most <= 2, `${reading.most} files read at once`);
+  assert.equal(reading.inPage, 0, 'none read by the page\'s own thread');
+  const depth = await page.evaluate(() => l2biLibraries.depth());
+  assert.ok(reading.most <= 2 * depth, `${reading.most} libraries read at once, ${depth} clients ahead`);
 
   // The first client's answer is shown; each line shows its own when chosen.
   assert.equal((await seenNow(page)).release, expectedLine(expected[0], prefix).release);

@@ -122,6 +122,27 @@ TEST(ArchiveChoiceTest, ArchivesGivenOnTheirOwnAreToldByTheirHeadsAndReadInTheSc
   EXPECT_STREQ(l2bi_choice_reading(choice, 0), "Reading Engine.dll and Core.dll\xE2\x80\xA6");
   EXPECT_STREQ(l2bi_choice_reading(choice, 3), "Reading the archive b.zip\xE2\x80\xA6");
   EXPECT_STREQ(l2bi_choice_reading(choice, 6), "");
+  EXPECT_STREQ(l2bi_choice_read_count(choice, 1), "1 client read\xE2\x80\xA6");
+  // How far into an archive, in the units a person reads sizes in.
+  struct Progress {
+    double read;
+    double size;
+    const char* said;
+  };
+  const Progress progress[] = {
+      {0, 812, "Reading the archive b.zip: 0 bytes of 812 bytes\xE2\x80\xA6"},
+      {15800000, 3000000000, "Reading the archive b.zip: 15.8 MB of 3.0 GB\xE2\x80\xA6"},
+      {999999, 64e9, "Reading the archive b.zip: 999,999 bytes of 64.0 GB\xE2\x80\xA6"},
+      {4294967296.0 + 1, 5e9, "Reading the archive b.zip: 4.3 GB of 5.0 GB\xE2\x80\xA6"},
+  };
+  for (const Progress& p : progress) {
+    SCOPED_TRACE(p.said);
+    EXPECT_STREQ(l2bi_choice_archive_progress(choice, 3, p.read, p.size), p.said);
+  }
+  EXPECT_STREQ(l2bi_choice_archive_progress(choice, 0, 1, 2), "") << "a client, no archive";
+  EXPECT_STREQ(l2bi_choice_archive_stopped(choice, 3, 0), "b.zip");
+  EXPECT_STREQ(l2bi_choice_archive_stopped(choice, 3, 1),
+               "its reading was stopped before the end: no client in it is listed");
   l2bi_free_choice(choice);
 }
 
@@ -322,10 +343,23 @@ class ArchiveReadingTest : public ::testing::Test {
   // texts the page shows for each client are kept in `shown`.
   static Said PageSays(const Bytes& bytes, const std::string& path,
                        std::vector<Json>* shown = nullptr) {
+    return PageSaysOf(l2bi_read_archive(path.c_str(), 0, PageFiles::Held().Hold(bytes),
+                                        static_cast<double>(bytes.size()), ""),
+                      shown);
+  }
+
+  // The same, of the archive at `file` on disk read a part at a time, as the page's worker
+  // reads an archive from the File given.
+  static Said PageSaysByParts(const std::string& file, const std::string& path,
+                              std::vector<Json>* shown = nullptr) {
+    PageFiles::Held().ServeParts(file);
+    return PageSaysOf(l2bi_read_archive(path.c_str(), 3, 0, static_cast<double>(fs::file_size(file)), ""),
+                      shown);
+  }
+
+  static Said PageSaysOf(WebArchiveReading* reading, std::vector<Json>* shown) {
     WebPage* page = l2bi_open_page();
     PageFiles& held = PageFiles::Held();
-    WebArchiveReading* reading = l2bi_read_archive(path.c_str(), 0, held.Hold(bytes),
-                                                   static_cast<double>(bytes.size()), "");
     Said said;
     for (std::uint32_t i = 0; i < l2bi_archive_client_count(reading); ++i) {
       WebScanResult* result =
@@ -378,6 +412,9 @@ TEST_F(ArchiveReadingTest, EachClientIsAnsweredAsTheScannerAnswersIt) {
     const Said page = PageSays(FileBytes(archive), archive);
     EXPECT_EQ(page.lines, scanner.lines);
     EXPECT_EQ(page.problems, scanner.problems);
+    const Said byParts = PageSaysByParts(archive, archive);
+    EXPECT_EQ(byParts.lines, scanner.lines);
+    EXPECT_EQ(byParts.problems, scanner.problems);
 
     const Json first = Json::parse(page.lines[0]);
     EXPECT_EQ(first["folder"], archive + ": L2EU-P152-D20140513-a/system");
@@ -529,6 +566,9 @@ TEST_F(ArchiveReadingTest, EachBadArchiveIsAProblemAndTheOtherClientsAreAnswered
     const Said page = PageSays(FileBytes(archive), archive);
     EXPECT_EQ(page.lines, scanner.lines);
     EXPECT_EQ(page.problems, scanner.problems);
+    const Said byParts = PageSaysByParts(archive, archive);
+    EXPECT_EQ(byParts.lines, scanner.lines);
+    EXPECT_EQ(byParts.problems, scanner.problems);
     // What the scanner says is checked too, so that the two cannot agree on a wrong answer.
     if (std::string(row.archive).find("truncated") == std::string::npos) {
       EXPECT_EQ(page.lines.size(), row.clients);
@@ -549,6 +589,54 @@ TEST_F(ArchiveReadingTest, EachBadArchiveIsAProblemAndTheOtherClientsAreAnswered
       EXPECT_EQ(page.problems.front().rfind(archive + ": " + row.archiveProblem, 0), 0u)
           << page.problems.front();
     }
+  }
+}
+
+// An archive past 4 GiB (a zip64 and a large tar), its client last, read a part at a time:
+// answered as the scanner answers it, with only the parts libarchive needs asked of the
+// browser, as few as the scanner reads of the file.
+TEST_F(ArchiveReadingTest, AnArchivePast4GiBIsReadAPartAtATimeAsTheScannerReadsIt) {
+  const std::string engine = At("clients/L2EU-P152-D20140513-a/system/Engine.dll");
+  const std::string core = At("clients/L2EU-P152-D20140513-a/system/Core.dll");
+  for (const char* format : {"zip", "tar"}) {
+    SCOPED_TRACE(format);
+    const std::string archive = At(std::string("large/client.") + format);
+    fs::create_directories(At("large"));
+    ASSERT_EQ(std::system(("python3 '" L2BI_LARGE_CLIENT_ARCHIVE "' " + std::string(format) + " '" +
+                           archive + "' 4600000000 '" + engine + "' '" + core + "' > /dev/null")
+                              .c_str()),
+              0);
+    const std::uint64_t size = fs::file_size(archive);
+    ASSERT_GT(size, std::uint64_t{1} << 32);
+    const Said scanner = ScannerSays(archive);
+    ASSERT_EQ(scanner.lines.size(), 1u);
+    const Said page = PageSaysByParts(archive, archive);
+    EXPECT_EQ(page.lines, scanner.lines);
+    EXPECT_EQ(page.problems, scanner.problems);
+    // The libraries and 120 small files, and a block for each of the archive's headers.
+    EXPECT_LT(PageFiles::Held().partsCopied, std::uint64_t{16} << 20);
+    fs::remove(archive);
+  }
+}
+
+// A browser that can no longer read the archive part way through (the file was changed or
+// moved after it was given) stops the reading with that said, and what came before is kept.
+TEST_F(ArchiveReadingTest, AnArchiveThatCannotBeReadOnIsAProblemNotAHang) {
+  const std::string archive = At("gone/clients.zip");
+  Archive("zip", archive, At("clients"));
+  for (const std::uint64_t failFrom : {std::uint64_t{0}, fs::file_size(archive) / 2}) {
+    SCOPED_TRACE(failFrom);
+    PageFiles::Held().ServeParts(archive, failFrom);
+    WebArchiveReading* reading =
+        l2bi_read_archive("clients.zip", 3, 0, static_cast<double>(fs::file_size(archive)), "");
+    ASSERT_NE(reading, nullptr);
+    std::string problems;
+    for (std::uint32_t i = 0; i < l2bi_archive_problem_count(reading); ++i) {
+      problems += std::string(l2bi_archive_problem(reading, i)) + "\n";
+    }
+    EXPECT_NE(problems.find("the browser could not read a part of it"), std::string::npos) << problems;
+    EXPECT_LT(l2bi_archive_client_count(reading), 2u);
+    l2bi_free_archive_reading(reading);
   }
 }
 

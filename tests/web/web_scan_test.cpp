@@ -872,6 +872,11 @@ TEST(WebChoiceTest, WhatThePageSaysWhileItReadsAndWhenItIsDone) {
     EXPECT_STREQ(l2bi_choice_summary(many, c.clients, c.withProblems, c.archivesWithProblems),
                  c.summary);
   }
+  // Now and then while they are read, counted up.
+  EXPECT_STREQ(l2bi_choice_read_count(many, 0), "0 of 1,200 clients read\xE2\x80\xA6");
+  EXPECT_STREQ(l2bi_choice_read_count(many, 1037), "1,037 of 1,200 clients read\xE2\x80\xA6");
+  EXPECT_STREQ(l2bi_choice_archive_progress(many, 0, 1, 2), "") << "no archive";
+  EXPECT_STREQ(l2bi_choice_archive_stopped(many, 0, 0), "") << "no archive";
   EXPECT_STREQ(l2bi_choice_lines_copied(many, 1200), "1,200 JSON lines copied.");
   EXPECT_STREQ(l2bi_choice_lines_copied(many, 1), "1 JSON line copied.");
   l2bi_free_choice(many);

@@ -1,0 +1,188 @@
+// A client kept as people keep it, given to the page as one archive: a 3 GB zip and a 3 GB tar
+// of a realistic client (an Engine.dll of 12 MiB and a Core.dll of 3 MiB, its system folder
+// last, the game's data as holes of a sparse file so that the archives are made in seconds),
+// and a solid 7z, which must be unpacked as far as its libraries. Measured in the machine's
+// headless Chromium on fresh pages, round for round beside the floors of the same run:
+//   zip and tar: the page's own floor, a page that only reads the two libraries' bytes
+//   (goal: within 2x), and the tab's memory growth against twice the libraries plus the
+//   modules;
+//   7z: bsdtar unpacking the archive (goal: within 1.5x); the page, like the scanner, reads a
+//   solid archive through to its end, where more clients may be.
+// The page is measured on its first hand-over on a fresh page, which starts the archive's
+// worker and compiles its module, and on a second on the same page.
+// Each answer is checked against l2buildinfo-scan's for the same archive.
+//   node bench/web/large_archives.mjs [FORMAT...]   (zip, tar, 7z: all by default; after the
+//   host, win32 and web builds; L2BI_PAGE,
+//   L2BI_DLLS, L2BI_SCANNER and L2BI_BENCH_WORK name other folders and the scanner)
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import {grown, launchBrowser, markDone, median, pageDir, readBytesOnly, root, scanner,
+  startServer, whenSet, workDir} from './page_bench.mjs';
+
+const outDir = workDir('archives');
+const kRounds = Number(process.env.L2BI_BENCH_ROUNDS ?? 5);
+const formats = process.argv.length > 2 ? process.argv.slice(2) : ['zip', 'tar', '7z'];
+const kArchiveSize = 3e9;
+const kSolidDataSize = 1e9;  // a solid 7z is unpacked whole up to the libraries: kept smaller
+
+fs.rmSync(outDir, {recursive: true, force: true});
+fs.mkdirSync(outDir, {recursive: true});
+const libraries = path.join(outDir, 'libraries');
+fs.mkdirSync(libraries);
+const engine = path.join(libraries, 'Engine.dll');
+const core = path.join(libraries, 'Core.dll');
+fs.writeFileSync(engine, grown('engine_worked.dll', 12 << 20));
+fs.writeFileSync(core, grown('core_no_path.dll', 3 << 20,
+  Buffer.from('\0E:\\build\\l2\\Core\\Inc\\UnTemplate.h\0', 'latin1')));
+const librariesSize = fs.statSync(engine).size + fs.statSync(core).size;
+
+const make = path.join(root, 'tests/archive/large_client_archive.py');
+const archives = {};
+for (const format of ['zip', 'tar'].filter((one) => formats.includes(one))) {
+  archives[format] = path.join(outDir, `client.${format}`);
+  execFileSync('python3', [make, format, archives[format], String(kArchiveSize), engine, core]);
+}
+// The 7z: the same layout unpacked (holes again), packed solid by 7-Zip, system last.
+if (formats.includes('7z')) {
+  const tree = path.join(outDir, 'tree');
+const tar = path.join(outDir, 'solid-source.tar');
+execFileSync('python3', [make, 'tar', tar, String(kSolidDataSize), engine, core]);
+fs.mkdirSync(tree);
+execFileSync('bsdtar', ['-xSf', tar, '-C', tree]);
+fs.rmSync(tar);
+archives['7z'] = path.join(outDir, 'client.7z');
+execFileSync('7z', ['a', '-bd', '-ms=on', '-mx=1', archives['7z'], 'client'], {cwd: tree, stdio: 'ignore'});
+fs.rmSync(tree, {recursive: true, force: true});
+}
+
+const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
+
+// The resident memory of this run's Chromium renderers (the page and its workers), in bytes.
+function rendererMemory() {
+  const parents = new Map();
+  const rss = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const status = fs.readFileSync(`/proc/${name}/status`, 'utf8');
+      parents.set(Number(name), Number(/PPid:\s+(\d+)/.exec(status)[1]));
+      if (fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').includes('--type=renderer')) {
+        const kb = /VmRSS:\s+(\d+)/.exec(status);
+        if (kb) rss.set(Number(name), Number(kb[1]) * 1024);
+      }
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  const ours = (pid) => {
+    for (let at = pid; at > 1; at = parents.get(at)) if (at === process.pid) return true;
+    return false;
+  };
+  let total = 0;
+  for (const [pid, bytes] of rss) if (ours(pid)) total += bytes;
+  return total;
+}
+
+// Two hand-overs of `given` to a fresh page: the first, which starts the archive's worker and
+// its module, and a second on the same page; the times, the memory the tab grew by at most
+// in the first, and the lines it listed. A floor page reads the bytes once.
+async function pageRound(browser, site, given, floor) {
+  const context = await browser.newContext();
+  await context.addInitScript(floor ? readBytesOnly : markDone);
+  const page = await context.newPage();
+  await page.goto(site.origin + '/');
+  await page.waitForTimeout(300);
+  const before = rendererMemory();
+  let peak = before;
+  const sampling = setInterval(() => { peak = Math.max(peak, rendererMemory()); }, 50);
+  const times = [];
+  let lines = null;
+  for (let handover = 0; handover < (floor ? 1 : 2); ++handover) {
+    const start = await page.evaluate(() => {
+      window.l2biDone = undefined;
+      return performance.now();
+    });
+    await page.setInputFiles('#files', given);
+    if (floor) {
+      times.push(await whenSet(page, 'l2biFloor'));
+    } else {
+      times.push(await whenSet(page, 'l2biDone') - start);
+      lines = await page.locator('#client-rows tr').evaluateAll((rows) => rows.map((row) =>
+        Array.from(row.querySelectorAll('th, td'), (cell) => {
+          const count = cell.querySelector('.problem-count');
+          return count ? count.innerText : cell.innerText;
+        }).join(' | ')));
+    }
+    if (handover === 0) {
+      clearInterval(sampling);
+      peak = Math.max(peak, rendererMemory());
+    }
+  }
+  await context.close();
+  return {time: times[0], later: times[1], grew: peak - before, lines};
+}
+
+// A command's time and its standard output (none kept when `discard`).
+function timed(command, args, discard = false) {
+  const start = process.hrtime.bigint();
+  const run = spawnSync(command, args,
+    {maxBuffer: 1 << 30, stdio: ['ignore', discard ? 'ignore' : 'pipe', 'pipe']});
+  if (run.status !== 0 && run.status !== 1) throw new Error(`${command}: ${run.stderr}`);
+  return {time: Number(process.hrtime.bigint() - start) / 1e6, out: discard ? '' : run.stdout.toString()};
+}
+
+const modulesSize = ['l2bi.js', 'l2bi_archive.js'].reduce((sum, name) =>
+  sum + fs.statSync(path.join(pageDir, name)).size, 0);
+const site = await startServer(pageDir);
+const browser = await launchBrowser();
+try {
+  for (const format of formats) {
+    const given = archives[format];
+    const said = JSON.parse(timed(scanner, ['--json', '--hash', given]).out.split('\n')[0]);
+    const times = [];
+    const later = [];
+    const floors = [];
+    const grew = [];
+    const floorGrew = [];
+    let lines;
+    for (let round = 0; round < kRounds; ++round) {
+      console.error(`${format}: round ${round + 1} of ${kRounds}`);
+      const answered = await pageRound(browser, site, given, false);
+      times.push(answered.time);
+      later.push(answered.later);
+      grew.push(answered.grew);
+      lines = answered.lines;
+      if (format === '7z') {
+        floors.push(timed('bsdtar', ['-xOf', given], true).time);
+      } else {
+        const read = await pageRound(browser, site, [engine, core], true);
+        floors.push(read.time);
+        floorGrew.push(read.grew);
+      }
+    }
+    const scanned = timed(scanner, ['--json', '--hash', given]).time;
+    const goal = format === '7z' ? 1.5 : 2;
+    console.log(`${format}: ${path.basename(given)}, ${mb(fs.statSync(given).size)} ` +
+      `(${mb(fs.statSync(given).blocks * 512)} on disk), over ${kRounds} fresh pages:`);
+    console.log(`  the page's answer: ${lines.join(' / ')}`);
+    console.log(`  the scanner's: ${said.folder.slice(given.length)} ${said.releases.map((r) => r.name).join(', ')} ` +
+      `protocol ${said.protocolVersion}, ${said.problems.length} problems`);
+    console.log(`  page, first hand-over on a fresh page: median ${median(times).toFixed(0)} ms; the ` +
+      `same archive again on that page: median ${median(later).toFixed(0)} ms`);
+    console.log(`  floor (${format === '7z' ? 'bsdtar unpacking it' :
+      'a fresh page reading the two libraries\' bytes'}): median ${median(floors).toFixed(0)} ms; ` +
+      `l2buildinfo-scan --json --hash: ${scanned.toFixed(0)} ms`);
+    const ratio = (values) => `${(median(values) / median(floors)).toFixed(2)}x the floor ` +
+      `(round by round ${median(values.map((t, i) => t / floors[i])).toFixed(2)}x)`;
+    console.log(`  ratio, first hand-over: ${ratio(times)}; again: ${ratio(later)}; goal: within ${goal}x`);
+    console.log(`  the tab grew by at most ${mb(median(grew))} (median)` +
+      (floorGrew.length ? `, the floor page by ${mb(median(floorGrew))}` : '') + `; twice the libraries ` +
+      `(${mb(librariesSize)}) and the modules (${mb(modulesSize)}): ${mb(2 * (librariesSize + modulesSize))}`);
+  }
+} finally {
+  await browser.close();
+  site.server.close();
+  fs.rmSync(outDir, {recursive: true, force: true});
+}

@@ -1,0 +1,153 @@
+// Archives given to the page, read by the archive module (l2bi_archive.js). Where the page can
+// start a worker, the archive is read there a part at a time: libarchive's reads, skips and
+// seeks are served from File.slice with FileReaderSync, so that the page reads what
+// l2buildinfo-scan reads of the same archive, whatever its size, and the page's own thread
+// stays free to show progress and to stop. A page opened from disk may start no worker: it
+// reads an archive whole, up to the size a browser reads at once.
+// Used by the page (self.l2biArchives) and by its worker (archive_worker.js).
+'use strict';
+
+self.l2biArchives = (() => {
+  const encoder = new TextEncoder();
+
+  // `texts` as zero-terminated UTF-8, one after another in one block of the module's memory:
+  // {block, at: a pointer to each}; null when the module has no memory for them.
+  function putTexts(module, texts) {
+    const encoded = texts.map((one) => encoder.encode(one || ''));
+    const block = module._malloc(encoded.reduce((sum, bytes) => sum + bytes.length + 1, 0));
+    if (block === 0) return null;
+    let next = block;
+    const at = encoded.map((bytes) => {
+      const pointer = next;
+      module.HEAPU8.set(bytes, pointer);
+      module.HEAPU8[pointer + bytes.length] = 0;
+      next += bytes.length + 1;
+      return pointer;
+    });
+    return {block, at};
+  }
+
+  // What the archive module found in an archive, copied out of its memory and let go there:
+  // {place, problems, clients: [{record, libraries: [engine, core]}]}, each library's bytes a
+  // Uint8Array or null. Null when the module had no memory even for its answer.
+  function contents(reader, path, state, size, reason) {
+    const texts = putTexts(reader, [path, reason]);
+    if (texts === null) return null;
+    const reading = reader._l2bi_read_archive(texts.at[0], state, 0, size, texts.at[1]);
+    reader._free(texts.block);
+    if (reading === 0) return null;
+    try {
+      const copy = (at, count) => reader.HEAPU8.slice(at, at + count);
+      const clients = [];
+      for (let client = 0; client < reader._l2bi_archive_client_count(reading); ++client) {
+        clients.push({
+          record: copy(reader._l2bi_archive_client(reading, client),
+            reader._l2bi_archive_client_size(reading, client)),
+          libraries: [0, 1].map((which) => {
+            const count = reader._l2bi_archive_library_size(reading, client, which);
+            return count < 0 ? null : copy(reader._l2bi_archive_library(reading, client, which), count);
+          }),
+        });
+      }
+      const problems = [];
+      for (let i = 0; i < reader._l2bi_archive_problem_count(reading); ++i) {
+        problems.push(reader.UTF8ToString(reader._l2bi_archive_problem(reading, i)));
+      }
+      return {place: reader.UTF8ToString(reader._l2bi_archive_place(reading)), problems, clients};
+    } finally {
+      reader._l2bi_free_archive_reading(reading);
+    }
+  }
+
+  // The archive `file` read a part at a time in this worker, by the module `reader`; each part
+  // read is told to `progress(position)`, the furthest byte reached.
+  function readByParts(reader, path, file, progress) {
+    const sync = new FileReaderSync();
+    reader.readArchivePart = (offset, size, into) => {
+      try {
+        const part = new Uint8Array(sync.readAsArrayBuffer(file.slice(offset, offset + size)));
+        if (part.length !== size) return 0;
+        reader.HEAPU8.set(part, into);
+        progress(offset + size);
+        return size;
+      } catch (error) {
+        return 0;
+      }
+    };
+    try {
+      return contents(reader, path, 3, file.size, '');
+    } finally {
+      reader.readArchivePart = null;
+    }
+  }
+
+  // The worker that reads archives, made when first needed; null where the page can make none
+  // (opened from disk), or once it has failed.
+  let worker;
+  function archiveWorker() {
+    if (worker === undefined) {
+      try {
+        worker = typeof Worker !== 'undefined' && location.protocol !== 'file:' ?
+          new Worker('archive_worker.js') : null;
+      } catch (error) {
+        worker = null;
+      }
+    }
+    return worker;
+  }
+
+  let asked = 0;
+  let stopping = null;  // stops the reading under way
+
+  // Reads the archive `entry` ({path, file()}) in the worker: resolves to its contents, or to
+  // {stopped: true} when stop() was called, or to null when the worker could not read it
+  // (it failed to start or ran out of memory), in which case the page reads it itself.
+  // `progress(read, size)` is called as the worker reaches further into the archive.
+  async function readInWorker(entry, progress) {
+    const reading = archiveWorker();
+    if (!reading) return null;
+    const file = await entry.file();
+    const id = ++asked;
+    return new Promise((resolve) => {
+      const finish = (result) => {
+        reading.removeEventListener('message', heard);
+        reading.removeEventListener('error', failed);
+        stopping = null;
+        resolve(result);
+      };
+      const heard = (event) => {
+        if (event.data.id !== id) return;
+        if (event.data.read !== undefined) {
+          progress(event.data.read, file.size);
+          return;
+        }
+        // A module that stopped on an error is not trusted with the next archive.
+        if (event.data.contents === null) {
+          reading.terminate();
+          worker = undefined;
+        }
+        finish(event.data.contents);
+      };
+      const failed = (event) => {
+        event.preventDefault();
+        worker = null;
+        finish(null);
+      };
+      stopping = () => {
+        // The worker is stopped where it is; the next archive starts a new one.
+        reading.terminate();
+        worker = undefined;
+        finish({stopped: true});
+      };
+      reading.addEventListener('message', heard);
+      reading.addEventListener('error', failed);
+      reading.postMessage({id, path: entry.path, file});
+    });
+  }
+
+  function stop() {
+    if (stopping) stopping();
+  }
+
+  return {contents, readByParts, readInWorker, stop};
+})();

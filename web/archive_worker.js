@@ -1,0 +1,61 @@
+// The page's worker for archives (archive_files.js): given {id, path, file}, it reads the File
+// with the archive module a part at a time and answers {id, contents}, each client with its
+// libraries' SHA-256 (`digests`), the library bytes handed over rather than copied; meanwhile {id, read}, the furthest byte reached, at most a
+// few times a second.
+'use strict';
+
+importScripts('l2bi_archive.js', 'archive_files.js');
+
+const started = createL2biArchive();
+
+// The SHA-256 of each library's bytes (null for none), here beside the page's thread; null
+// where this worker has no Web Crypto, for the page to take them.
+async function digests(libraries) {
+  if (!(self.crypto && self.crypto.subtle)) return null;
+  return Promise.all(libraries.map(async (bytes) => {
+    if (!bytes) return null;
+    try {
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+      return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
+    } catch (error) {
+      return null;
+    }
+  }));
+}
+
+// {id, contents: null} when the module could not start or stopped on an error: the page then
+// reads the archive itself.
+onmessage = async (event) => {
+  const {id, path, file} = event.data;
+  let reader;
+  try {
+    reader = await started;
+  } catch (error) {
+    postMessage({id, contents: null});
+    return;
+  }
+  let told = 0;
+  let furthest = 0;
+  const progress = (position) => {
+    furthest = Math.max(furthest, position);
+    const now = Date.now();
+    if (now - told < 200) return;
+    told = now;
+    postMessage({id, read: furthest});
+  };
+  let contents = null;
+  try {
+    contents = self.l2biArchives.readByParts(reader, path, file, progress);
+  } catch (error) {
+    contents = null;
+  }
+  const handed = [];
+  if (contents) {
+    for (const client of contents.clients) {
+      handed.push(client.record.buffer);
+      for (const library of client.libraries) if (library) handed.push(library.buffer);
+      client.digests = await digests(client.libraries);
+    }
+  }
+  postMessage({id, contents}, handed);
+};
