@@ -151,97 +151,95 @@ TEST(ParseCatalogueTest, ComputesWindowsFromTheFilesSignsAndKeepsHandWrittenOnes
   EXPECT_FALSE(out[2].toBasis);
 }
 
-// The generator of the built-in catalogue only transcribes: a file that breaks the rules of
-// the C++ reader is still written out (the tests of the built-in catalogue refuse it there),
-// and only a file it cannot write as C++ data stops it. One Python process runs every case,
-// because each start costs a good part of a second.
-TEST(ReleasesToCppTest, TranscribesWhatItCanWriteAndHoldsNoRuleOfItsOwn) {
+// The build's catalogue_to_cpp, run as the build runs it: `input` written to a fresh file,
+// the output file holding "before" until the program replaces it. Returns the exit status
+// and what it wrote to standard error and to the output file.
+struct Generated {
+  int status = -1;
+  std::string error;
+  std::string code;
+};
+
+std::string FileText(const std::string& path) {
+  std::stringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+Generated RunCatalogueToCpp(const std::string& input) {
+  // Named after the test, since ctest runs tests at once in the same folder.
+  const std::string stem = ::testing::TempDir() + "/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string source = stem + ".toml";
+  const std::string output = stem + ".cpp";
+  const std::string errors = stem + ".err";
+  std::ofstream(source, std::ios::binary) << input;
+  std::ofstream(output, std::ios::binary) << "before";
+  const std::string command = std::string("'") + L2BI_CATALOGUE_TO_CPP + "' '" + source +
+                              "' '" + output + "' 2>'" + errors + "'";
+  Generated generated;
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status)) generated.status = WEXITSTATUS(status);
+  generated.error = FileText(errors);
+  generated.code = FileText(output);
+  for (const std::string& path : {source, output, errors}) std::remove(path.c_str());
+  return generated;
+}
+
+// The build refuses what a user's --catalogue would refuse, with the reader's own line, and
+// leaves the output as it was: no catalogue is built in that the programs would not read.
+TEST(CatalogueToCppTest, RefusesWhatTheReaderRefusesAndWritesNothing) {
   const struct {
     const char* what;
     std::string text;
-    const char* verdict;
   } cases[] = {
-      {"a protocol listed twice", Replace(kEntry, "[746]", "[746, 746]"), "transcribed"},
-      {"a protocol above 2^31 - 1", Replace(kEntry, "[746]", "[2147483648]"), "transcribed"},
-      {"an empty line", Replace(kEntry, "\"Main\"", "\"\""), "transcribed"},
-      {"an unknown key", With("protcols = [746]\n"), "transcribed"},
+      {"a protocol listed twice", Replace(kEntry, "[746]", "[746, 746]")},
+      {"a protocol above 2^31 - 1", Replace(kEntry, "[746]", "[2147483648]")},
+      {"an empty line", Replace(kEntry, "\"Main\"", "\"\"")},
+      {"an unknown key", With("protcols = [746]\n")},
       {"a sign for a release the file lacks",
-       Replace(kSignedEntry, "release = \"Interlude\"", "release = \"Interlud\""), "transcribed"},
-      {"a sign dated 30 February", Replace(kSignedEntry, "\"2007-04-11\"", "\"2007-02-30\""),
-       "transcribed"},
-      {"not TOML", "[[release]\n", "refused"},
-      {"no protocols", Replace(kEntry, "protocols = [746]\n", ""), "refused"},
-      {"a protocol as a string", Replace(kEntry, "[746]", "[\"746\"]"), "refused"},
-      {"a protocol past 32 bits", Replace(kEntry, "[746]", "[4294967296]"), "refused"},
-      {"a confidence C++ has no name for", Replace(kEntry, "\"high\"", "\"certain\""), "refused"},
-      {"a sign without a date", Replace(kSignedEntry, "date = \"2007-04-11\"\n", ""), "refused"},
+       Replace(kSignedEntry, "release = \"Interlude\"", "release = \"Interlud\"")},
+      {"a sign dated 30 February", Replace(kSignedEntry, "\"2007-04-11\"", "\"2007-02-30\"")},
+      {"not TOML", "[[release]\n"},
+      {"no protocols", Replace(kEntry, "protocols = [746]\n", "")},
+      {"a confidence the reader has no name for", Replace(kEntry, "\"high\"", "\"certain\"")},
   };
-  const std::string directory = ::testing::TempDir();
-  std::string command = std::string("'") + L2BI_PYTHON + "' -c '" +
-                        "import runpy, sys\n"
-                        "generator = runpy.run_path(sys.argv[1])\n"
-                        "for path in sys.argv[2:]:\n"
-                        "    try:\n"
-                        "        generator[\"generate\"](*generator[\"read_catalogue\"](path), path)\n"
-                        "        print(\"transcribed\")\n"
-                        "    except generator[\"TranscriptionError\"]:\n"
-                        "        print(\"refused\")\n"
-                        "' '" + L2BI_RELEASES_TO_CPP + "'";
-  std::vector<std::string> paths;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    paths.push_back(directory + "/transcribed_releases_" + std::to_string(i) + ".toml");
-    std::ofstream(paths.back(), std::ios::binary) << cases[i].text;
-    command += " '" + paths.back() + "'";
-  }
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  const int status = pclose(pipe);
-  for (const std::string& path : paths) std::remove(path.c_str());
-  ASSERT_EQ(status, 0) << output;
-  std::istringstream lines(output);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string verdict;
-    ASSERT_TRUE(std::getline(lines, verdict));
-    EXPECT_EQ(verdict, c.verdict);
+    std::vector<Release> out;
+    std::string readerError;
+    ASSERT_FALSE(ParseCatalogue(c.text, "x.toml", &out, &readerError));
+    const Generated generated = RunCatalogueToCpp(c.text);
+    EXPECT_EQ(generated.status, 1);
+    EXPECT_EQ(generated.code, "before");
+    // The same fault on the same line, the file named as the build names it.
+    const std::string what = readerError.substr(readerError.find(':') + 1);
+    EXPECT_NE(generated.error.find(".toml:" + what + "\n"), std::string::npos)
+        << generated.error;
   }
 }
 
-// Run as the build runs it: a file it cannot write is exit status 1 and no output at all.
-TEST(ReleasesToCppTest, WritesNothingForAFileItCannotTranscribe) {
-  const std::string directory = ::testing::TempDir();
-  const std::string input = directory + "/refused_releases.toml";
-  const std::string output = directory + "/refused_releases.cpp";
-  std::remove(output.c_str());
-  std::ofstream(input, std::ios::binary) << "[[release]\n";
-  const std::string command = std::string("'") + L2BI_PYTHON + "' '" + L2BI_RELEASES_TO_CPP +
-                              "' '" + input + "' '" + output + "' 2>/dev/null";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_FALSE(std::ifstream(output).good());
-  std::remove(input.c_str());
-}
+// The window is computed once, at build time, and written with the sentence it rests on;
+// texts are written byte for byte, whatever they hold.
+TEST(CatalogueToCppTest, WritesEachEntryAsTheReaderReadsIt) {
+  const std::string text =
+      Replace(kSignedEntry, "\"a source\"", "\"a \\\"source\\\" \\\\ \xC3\xA9\"");  // TOML escapes
+  std::vector<Release> read;
+  std::string error;
+  ASSERT_TRUE(ParseCatalogue(text, "x.toml", &read, &error)) << error;
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_TRUE(read[0].builtFrom && read[0].fromBasis);
 
-TEST(ReleasesToCppTest, WritesAnEntryAndItsSign) {
-  const std::string directory = ::testing::TempDir();
-  const std::string input = directory + "/good_releases.toml";
-  const std::string output = directory + "/good_releases.cpp";
-  std::ofstream(input, std::ios::binary) << kSignedEntry;
-  const std::string command = std::string("'") + L2BI_PYTHON + "' '" + L2BI_RELEASES_TO_CPP +
-                              "' '" + input + "' '" + output + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  std::stringstream code;
-  code << std::ifstream(output).rdbuf();
-  EXPECT_NE(code.str().find("\"Interlude\""), std::string::npos);
-  EXPECT_NE(code.str().find("746u"), std::string::npos);
-  EXPECT_NE(code.str().find("\"2007-04-11\""), std::string::npos);
-  EXPECT_NE(code.str().find("\"https://example.org/interlude\""), std::string::npos);
-  std::remove(input.c_str());
-  std::remove(output.c_str());
+  const Generated generated = RunCatalogueToCpp(text);
+  ASSERT_EQ(generated.status, 0) << generated.error;
+  EXPECT_EQ(generated.error, "");
+  const std::string& code = generated.code;
+  EXPECT_NE(code.find("\"Interlude\""), std::string::npos);
+  EXPECT_NE(code.find("    746u,\n"), std::string::npos);
+  EXPECT_NE(code.find("true, " + std::to_string(*read[0].builtFrom) + "u"), std::string::npos);
+  EXPECT_NE(code.find("\"" + *read[0].fromBasis + "\""), std::string::npos);
+  ASSERT_EQ(read[0].sources, (std::vector<std::string>{"a \"source\" \\ \xC3\xA9"}));
+  EXPECT_NE(code.find(R"("a \"source\" \\ \303\251")"), std::string::npos);
 }
 
 }  // namespace

@@ -198,6 +198,9 @@ TEST_F(ScanCliTest, JsonForFilesFoldersAndArchives) {
       {"missing path: the others still reported", {At("worked"), At("absent")}, 2,
        {Worked("worked/system")}, {{}}, {"absent: no such file or folder"}},
       {"folder without a client", {At("nothing")}, 2, {}, {}, {"nothing: no client"}},
+      // The run ends with the most serious outcome of any part, whatever came after it.
+      {"a missing path stays the run's end after a client's problem", {At("absent"), At("broken")},
+       2, {broken}, {{"Engine.dll"}}, {"absent: no such file or folder"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -506,6 +509,16 @@ TEST_F(ScanCliTest, UsageErrors) {
       {"--protocol with --server", {"--protocol", "152", "--server", At("absent.ini")},
        "--protocol and --server cannot be used together"},
       {"--server without its FILE", {"--server"}, "--server: needs a FILE"},
+      {"--draft-entry with --info-txt", {"--draft-entry", "--info-txt", "-", At("worked")},
+       "--draft-entry and --info-txt cannot be used together"},
+      {"--check-catalogue with a PATH", {At("worked"), "--check-catalogue", At("a.toml")},
+       "--check-catalogue takes no PATH"},
+      {"--check-catalogue with --server",
+       {"--check-catalogue", At("a.toml"), "--server", At("absent.ini")},
+       "--check-catalogue and --server cannot be used together"},
+      // Output formats that clash are said before what a catalogue command refuses.
+      {"--list-releases with --json and --info-txt", {"--list-releases", "--json", "--info-txt", "-"},
+       "--json and --info-txt cannot be used together"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
