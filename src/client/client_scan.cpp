@@ -54,15 +54,14 @@ void ReadProtocol(const ImageFileView& engine, const std::string& name, ClientFa
 
 void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFacts& facts) {
   CoreFacts& read = *facts.core;
-  ImageRange range{0, 0};
-  // The headers were checked when the view was laid out: only an image base of 0 is left.
-  if (!GetImageRange(core, core.imageBase(), &range)) {
+  const std::optional<ImageRange> range = core.SearchRange();
+  if (!range) {
     facts.AddProblem(ProblemPlace::kCore,
                      name + ": an ImageBase of 0 cannot be searched without loading the library");
     return;
   }
   read.inspected = true;
-  const std::optional<std::uint32_t> path = FindSourcePathReference(core, range);
+  const std::optional<std::uint32_t> path = FindSourcePathReference(core, *range);
   if (path) read.buildPath = ReadCString(core, *path);
   if (!read.buildPath) {
     facts.AddProblem(ProblemPlace::kCore, "no build path (\\UnTemplate.h) in " + name);
@@ -73,15 +72,12 @@ void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFac
 LibraryFacts ReadLibraryFacts(const ImageFileView& view) {
   LibraryFacts library;
   const PeHeaders headers = view.headers();
-  // A directory the headers do not have, or that cannot be read, is no table.
-  const auto directory = [&headers](std::uint32_t index) {
-    return headers.DataDirectoryEntry(index).value_or(DataDirectory{});
-  };
-  const DebugRecord debug = ReadDebugRecord(view, view.extent(), directory(kDebugDirectoryIndex));
+  const DebugRecord debug =
+      ReadDebugRecord(view, view.extent(), headers.DataDirectoryOrNone(kDebugDirectoryIndex));
   library.pdbPath = debug.pdbPath;
   library.debugTimestamp = debug.debugTimestamp;
   const VersionStrings version =
-      ReadVersionStrings(view, view.extent(), directory(kResourceDirectoryIndex));
+      ReadVersionStrings(view, view.extent(), headers.DataDirectoryOrNone(kResourceDirectoryIndex));
   library.fileVersion = version.fileVersion;
   library.productVersion = version.productVersion;
   library.productName = version.productName;

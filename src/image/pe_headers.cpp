@@ -1,37 +1,13 @@
 #include "image/pe_headers.h"
 
+#include "image/pe_layout.h"
+
 namespace l2bi {
-namespace {
+using namespace pe_layout;
 
-// From the image's first byte: IMAGE_DOS_HEADER.
-constexpr std::uint32_t kDosLfanew = 0x3C;  // e_lfanew
-
-// From the PE signature: IMAGE_NT_HEADERS32 and its IMAGE_FILE_HEADER.
-constexpr std::uint32_t kFileMachine = 0x04;               // FileHeader.Machine
-constexpr std::uint32_t kFileNumberOfSections = 0x06;      // FileHeader.NumberOfSections
-constexpr std::uint32_t kFileTimeDateStamp = 0x08;         // FileHeader.TimeDateStamp
-constexpr std::uint32_t kFileSizeOfOptionalHeader = 0x14;  // FileHeader.SizeOfOptionalHeader
-
-// From the optional header: IMAGE_OPTIONAL_HEADER32.
-constexpr std::uint32_t kOptMagic = 0x00;                // Magic
-constexpr std::uint32_t kOptImageBase = 0x1C;            // ImageBase
-constexpr std::uint32_t kOptSectionAlignment = 0x20;     // SectionAlignment
-constexpr std::uint32_t kOptFileAlignment = 0x24;        // FileAlignment
-constexpr std::uint32_t kOptSizeOfImage = 0x38;          // SizeOfImage
-constexpr std::uint32_t kOptSizeOfHeaders = 0x3C;        // SizeOfHeaders
-constexpr std::uint32_t kOptNumberOfRvaAndSizes = 0x5C;  // NumberOfRvaAndSizes
-constexpr std::uint32_t kOptDataDirectory = 0x60;        // DataDirectory[0]: RVA, then size
-constexpr std::uint32_t kDataDirectorySize = 8;
-constexpr std::uint32_t kDataDirectoryEntries = 16;      // IMAGE_NUMBEROF_DIRECTORY_ENTRIES
-
-// From a section header: IMAGE_SECTION_HEADER.
-constexpr std::uint32_t kSecVirtualSize = 0x08;       // Misc.VirtualSize
-constexpr std::uint32_t kSecVirtualAddress = 0x0C;    // VirtualAddress
-constexpr std::uint32_t kSecSizeOfRawData = 0x10;     // SizeOfRawData
-constexpr std::uint32_t kSecPointerToRawData = 0x14;  // PointerToRawData
-constexpr std::uint32_t kSecCharacteristics = 0x24;   // Characteristics
-
-}  // namespace
+bool StartsWithDosSignature(const std::uint8_t* head, std::size_t size) {
+  return size >= 2 && (head[0] | head[1] << 8) == kDosSignature;
+}
 
 std::optional<std::uint16_t> PeHeaders::DosSignature() const { return ReadU16(memory_, base_); }
 
@@ -102,6 +78,10 @@ std::optional<DataDirectory> PeHeaders::DataDirectoryEntry(std::uint32_t index) 
   const std::optional<std::uint32_t> size = Nt32(entry + 4);
   if (!rva || !size) return std::nullopt;
   return DataDirectory{*rva, *size};
+}
+
+DataDirectory PeHeaders::DataDirectoryOrNone(std::uint32_t index) const {
+  return DataDirectoryEntry(index).value_or(DataDirectory{});
 }
 
 std::optional<std::uint64_t> PeHeaders::SectionTableOffset() const {

@@ -8,6 +8,7 @@
 #include "archive/archive_volumes.h"
 #include "client/archive_clients.h"
 #include "client/game_libraries.h"
+#include "image/pe_headers.h"
 #include "platform/folder_walk.h"
 #include "platform/library_file.h"
 #include "report/plain_text.h"
@@ -62,7 +63,7 @@ FileHead ReadFileHead(const std::string& path, std::string* what) {
   if (!file.Open(path, &error)) return FileHead::kLibrary;
   const ByteSpan head = file.Read(0, 2);
   if (head.size < 2 && !file.failure().empty()) return FileHead::kLibrary;
-  const bool mz = head.size == 2 && head.data[0] == 'M' && head.data[1] == 'Z';
+  const bool mz = StartsWithDosSignature(head.data, head.size);
   const std::string name = FileNameOf(path);
   if (mz && (IsLibraryName(name, kEngineFileName) || IsLibraryName(name, kCoreFileName))) {
     return FileHead::kLibrary;
