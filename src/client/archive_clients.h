@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/archive_signature.h"
 #include "client/client_facts.h"
+#include "client/file_cipher.h"
 #include "memory/byte_source.h"
 
 namespace l2bi {
@@ -48,7 +50,8 @@ struct ArchiveContents {
 };
 
 // The most bytes of a file's head read for the cipher mark and an archive's signature.
-constexpr std::uint32_t kArchivedHeadSize = 262;
+constexpr auto kArchivedHeadSize = static_cast<std::uint32_t>(
+    kArchiveSignatureSize > kFileCipherHeaderSize ? kArchiveSignatureSize : kFileCipherHeaderSize);
 
 // Reads the archive whose bytes `volumes` hold, one after another (one source for a single
 // archive, the volumes of a multi-volume set in order). A library that unpacks to more than

@@ -65,7 +65,7 @@ FileHead ReadFileHead(const std::string& path, std::string* what) {
   if (head.size < 2 && !file.failure().empty()) return FileHead::kLibrary;
   const bool mz = StartsWithDosSignature(head.data, head.size);
   const std::string name = FileNameOf(path);
-  if (mz && (IsLibraryName(name, kEngineFileName) || IsLibraryName(name, kCoreFileName))) {
+  if (mz && IsClientLibraryName(name)) {
     return FileHead::kLibrary;
   }
   ArchiveReader reader;
@@ -261,7 +261,7 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
   if (archives_) {
     // Archives by their content, whatever their names; a later volume is read with its first.
     for (const std::string& name : listing.files) {
-      if (IsLibraryName(name, kEngineFileName) || IsLibraryName(name, kCoreFileName)) continue;
+      if (IsClientLibraryName(name)) continue;
       const std::string path = JoinPath(folder, name);
       if (const std::optional<std::string> split = SplitZipPart(path)) {
         // Said once, for the part that holds the directory; the others go with it.
