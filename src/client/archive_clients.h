@@ -13,6 +13,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/archive_signature.h"
+#include "archive/archive_volumes.h"  // ArchiveStem, for the claim
 #include "client/client_facts.h"
 #include "client/file_cipher.h"
 #include "memory/byte_source.h"
@@ -91,9 +92,5 @@ struct ArchivedPlace {
 ArchivedPlace PlaceInArchive(const std::string& archive, const std::string& claimArchive,
                              const ArchivedClient& client);
 
-// The name an archive's file had before its archive's extensions: "L2EU-P447-D20240327-x"
-// for "L2EU-P447-D20240327-x.7z", ".tar.gz", ".part1.rar" or ".7z.001", so that the claim a
-// downloaded archive's name makes is read as a folder's would be.
-std::string ArchiveStem(const std::string& fileName);
 
 }  // namespace l2bi
