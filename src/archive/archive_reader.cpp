@@ -482,14 +482,8 @@ ArchiveStatus ArchiveReader::Unrecognised() {
   }
   // The head of the first volume, for what it looks like.
   std::uint8_t head[16];
-  std::size_t size = 0;
   ByteSource& first = *stream_->volumes.front();
-  while (size < sizeof head) {
-    const ByteSpan span = first.Read(size, static_cast<std::uint32_t>(sizeof head - size));
-    if (span.size == 0) break;
-    std::memcpy(head + size, span.data, span.size);
-    size += span.size;
-  }
+  const std::size_t size = ReadFully(first, 0, head, sizeof head);
   if (size < sizeof head && !first.failure().empty()) {
     message_ = first.failure();
     return ArchiveStatus::kSourceFailed;

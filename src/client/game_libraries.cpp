@@ -30,10 +30,6 @@ bool IsLibraryName(const std::string& entry, const char* name) {
   return true;
 }
 
-bool IsClientLibraryName(const std::string& entry) {
-  return IsLibraryName(entry, kEngineFileName) || IsLibraryName(entry, kCoreFileName);
-}
-
 void LibraryNameMatch::Offer(const std::string& entry, const char* name) {
   if (!IsLibraryName(entry, name)) return;
   if (chosen.empty() || (chosen != name && (entry == name || entry < chosen))) chosen = entry;

@@ -5,10 +5,6 @@
 namespace l2bi {
 using namespace pe_layout;
 
-bool StartsWithDosSignature(const std::uint8_t* head, std::size_t size) {
-  return size >= 2 && (head[0] | head[1] << 8) == kDosSignature;
-}
-
 std::optional<std::uint16_t> PeHeaders::DosSignature() const { return ReadU16(memory_, base_); }
 
 std::optional<std::uint32_t> PeHeaders::NtOffset() const {
@@ -78,10 +74,6 @@ std::optional<DataDirectory> PeHeaders::DataDirectoryEntry(std::uint32_t index) 
   const std::optional<std::uint32_t> size = Nt32(entry + 4);
   if (!rva || !size) return std::nullopt;
   return DataDirectory{*rva, *size};
-}
-
-DataDirectory PeHeaders::DataDirectoryOrNone(std::uint32_t index) const {
-  return DataDirectoryEntry(index).value_or(DataDirectory{});
 }
 
 std::optional<std::uint64_t> PeHeaders::SectionTableOffset() const {

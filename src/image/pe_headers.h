@@ -23,7 +23,9 @@ constexpr const char* kNotWindowsLibrary = "not a Windows library";
 
 // Whether the `size` bytes at `head` begin with the DOS signature: the mark of a Windows
 // library (or program), read before anything else of its headers. False for fewer than two.
-bool StartsWithDosSignature(const std::uint8_t* head, std::size_t size);
+inline bool StartsWithDosSignature(const std::uint8_t* head, std::size_t size) {
+  return size >= 2 && (head[0] | head[1] << 8) == kDosSignature;
+}
 
 constexpr std::uint16_t kMachineI386 = 0x014C;
 constexpr std::uint16_t kMachineIa64 = 0x0200;
@@ -96,7 +98,9 @@ class PeHeaders {
   std::optional<DataDirectory> DataDirectoryEntry(std::uint32_t index) const;
   // DataDirectory[index] for a reader that needs no more than the table: an entry the header
   // does not have or that cannot be read is {0, 0}, no table.
-  DataDirectory DataDirectoryOrNone(std::uint32_t index) const;
+  DataDirectory DataDirectoryOrNone(std::uint32_t index) const {
+    return DataDirectoryEntry(index).value_or(DataDirectory{});
+  }
 
   // The section table follows the optional header, whatever size that says it has. Its
   // offset from `base`: e_lfanew + 0x18 + SizeOfOptionalHeader, in 64 bits so that no

@@ -60,9 +60,10 @@ FileHead ReadFileHead(const std::string& path, std::string* what) {
   LibraryFile file;
   std::string error;
   if (!file.Open(path, &error)) return FileHead::kLibrary;
-  const ByteSpan head = file.Read(0, 2);
-  if (head.size < 2 && !file.failure().empty()) return FileHead::kLibrary;
-  const bool mz = StartsWithDosSignature(head.data, head.size);
+  std::uint8_t head[2];
+  const std::size_t size = ReadFully(file, 0, head, sizeof head);
+  if (size < sizeof head && !file.failure().empty()) return FileHead::kLibrary;
+  const bool mz = StartsWithDosSignature(head, size);
   const std::string name = FileNameOf(path);
   if (mz && IsClientLibraryName(name)) {
     return FileHead::kLibrary;
