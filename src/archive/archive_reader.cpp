@@ -212,7 +212,7 @@ ArchiveEntry Describe(archive_entry* header, const std::string& warning) {
   }
   entry.warning = warning;
   if (entry.pathUnreadable && entry.warning.empty()) {
-    entry.warning = "the entry's name cannot be read";
+    entry.warning = kEntryNameUnreadable;
   }
   return entry;
 }

@@ -101,7 +101,7 @@ class Reading {
   void Entry(ArchiveReader& reader, const ArchiveEntry& entry) {
     if (entry.pathUnreadable) {
       // The reader's own reason when libarchive gave none says no more than this sentence.
-      contents_.problems.push_back(entry.warning == "the entry's name cannot be read"
+      contents_.problems.push_back(entry.warning == kEntryNameUnreadable
                                        ? std::string("an entry whose name cannot be read")
                                        : "an entry whose name cannot be read: " + entry.warning);
       return;
