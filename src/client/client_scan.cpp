@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "client/build_facts.h"
 #include "client/game_libraries.h"
 #include "image/debug_record.h"
 #include "image/export_lookup.h"
@@ -38,8 +39,7 @@ void ReadProtocol(const ImageFileView& engine, const std::string& name, ClientFa
       problem(name + ": malformed export table: " + lookup.detail);
       return;
   }
-  const std::optional<std::uint32_t> code = ResolveJumpThunks(engine, lookup.address);
-  read.protocolText = code ? FindProtocolString(engine, *code) : std::string();
+  read.protocolText = ReadProtocolText(engine, lookup.address);
   if (read.protocolText->empty()) {
     problem("protocol text not found in " + name +
             ": its code may be packed or protected; l2buildinfo.exe, run in the client "
@@ -61,8 +61,7 @@ void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFac
     return;
   }
   read.inspected = true;
-  const std::optional<std::uint32_t> path = FindSourcePathReference(core, *range);
-  if (path) read.buildPath = ReadCString(core, *path);
+  read.buildPath = FindBuildPath(core, *range).text;
   if (!read.buildPath) {
     facts.AddProblem(ProblemPlace::kCore, "no build path (\\UnTemplate.h) in " + name);
   }
