@@ -9,63 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
-
-#if !defined(_WIN32)
-#include <locale.h>
-#endif
+#include "platform/utf8_names.h"
 
 namespace l2bi {
 namespace {
 
 // The most bytes asked of a ByteSource at once: a file source hands out less (a block).
 constexpr std::uint32_t kVolumeReadSize = 64 * 1024;
-
-// libarchive converts the names it reads to the character set of the calling thread's
-// locale. A program that never calls setlocale runs in the C locale, whose set is ASCII:
-// every other name would be lost (a 7z's names are UTF-16, a zip's often UTF-8). So the
-// reader's calls run in a UTF-8 locale of their own, on the calling thread only. On Windows
-// libarchive keeps names as UTF-16 and converts them to UTF-8 itself.
-class Utf8Names {
- public:
-#if defined(_WIN32)
-  Utf8Names() = default;
-  void Enter() {}
-  void Leave() {}
-#else
-  Utf8Names() = default;
-  ~Utf8Names() {
-    if (utf8_ != static_cast<locale_t>(nullptr)) freelocale(utf8_);
-  }
-  // The locale is made when a call first needs it: telling whether a file is an archive
-  // converts no name, and a folder search asks that of every file.
-  void Enter() {
-    if (utf8_ == static_cast<locale_t>(nullptr)) {
-      utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    }
-    if (utf8_ != static_cast<locale_t>(nullptr)) previous_ = uselocale(utf8_);
-  }
-  void Leave() {
-    if (previous_ != static_cast<locale_t>(nullptr)) uselocale(previous_);
-    previous_ = static_cast<locale_t>(nullptr);
-  }
-
- private:
-  locale_t utf8_ = static_cast<locale_t>(nullptr);
-  locale_t previous_ = static_cast<locale_t>(nullptr);
-#endif
-};
-
-// Enters the UTF-8 locale for one call of the reader and leaves it however the call ends.
-class InUtf8 {
- public:
-  explicit InUtf8(Utf8Names& names) : names_(names) { names_.Enter(); }
-  ~InUtf8() { names_.Leave(); }
-  InUtf8(const InUtf8&) = delete;
-  InUtf8& operator=(const InUtf8&) = delete;
-
- private:
-  Utf8Names& names_;
-};
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
@@ -262,7 +212,7 @@ ArchiveEntry Describe(archive_entry* header, const std::string& warning) {
   }
   entry.warning = warning;
   if (entry.pathUnreadable && entry.warning.empty()) {
-    entry.warning = "the entry's name cannot be read";
+    entry.warning = kEntryNameUnreadable;
   }
   return entry;
 }
@@ -532,14 +482,8 @@ ArchiveStatus ArchiveReader::Unrecognised() {
   }
   // The head of the first volume, for what it looks like.
   std::uint8_t head[16];
-  std::size_t size = 0;
   ByteSource& first = *stream_->volumes.front();
-  while (size < sizeof head) {
-    const ByteSpan span = first.Read(size, static_cast<std::uint32_t>(sizeof head - size));
-    if (span.size == 0) break;
-    std::memcpy(head + size, span.data, span.size);
-    size += span.size;
-  }
+  const std::size_t size = ReadFully(first, 0, head, sizeof head);
   if (size < sizeof head && !first.failure().empty()) {
     message_ = first.failure();
     return ArchiveStatus::kSourceFailed;

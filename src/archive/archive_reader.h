@@ -42,6 +42,9 @@ enum class ArchiveStatus {
 
 enum class ArchiveEntryKind { kFile, kFolder, kSymbolicLink, kHardLink, kOther };
 
+// An entry's `warning` when its name could not be read and libarchive said nothing of why.
+constexpr char kEntryNameUnreadable[] = "the entry's name cannot be read";
+
 struct ArchiveEntry {
   // The entry's name as the archive stores it, as bytes: UTF-8 where the format says its names
   // are (zip's UTF-8 flag, 7z, RAR 5, pax tar), otherwise the stored bytes unchanged (on

@@ -1,6 +1,8 @@
 #include "archive/archive_volumes.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace l2bi {
 namespace {
@@ -63,6 +65,21 @@ std::string_view PartNumber(std::string_view name) {
   return stem.substr(start);
 }
 
+// The last name of `path`: what follows its last '/' or '\\'.
+std::string_view NameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Where the suffix of `path`'s last name begins (its last dot), or npos when the name has
+// none or is all suffix (".zip").
+std::size_t SuffixDot(std::string_view path) {
+  const std::string_view name = NameOf(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::string_view::npos;
+  return path.size() - name.size() + dot;
+}
+
 }  // namespace
 
 bool IsFirstVolumeName(std::string_view name) {
@@ -105,6 +122,69 @@ std::optional<std::string> NextVolumeName(std::string_view name) {
     next.replace(2, 2, "00");
   }
   return std::string(stem) + next;
+}
+
+bool IsLaterVolumeName(std::string_view name) {
+  if (IsFirstVolumeName(name)) return false;
+  // A later volume is what a first one's names lead to; a name of that form alone is enough.
+  std::string lower(name);
+  for (char& c : lower) c = Lower(c);
+  const std::size_t dot = lower.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = lower.substr(dot + 1);
+  // Pieces are numbered with three digits or more ("x.7z.002"); "notes.2" is no volume.
+  const bool numbered = ext.size() >= 3 && std::all_of(ext.begin(), ext.end(), IsDigit);
+  const bool oldRar = ext.size() == 3 && ext[0] >= 'r' && ext[0] <= 'z' && IsDigit(ext[1]) &&
+                      IsDigit(ext[2]);
+  const bool part = ext == "rar" && lower.rfind(".part") != std::string::npos;
+  return numbered || oldRar || part;
+}
+
+std::optional<std::string> SplitZipFirstPart(std::string_view path) {
+  const std::size_t dot = SuffixDot(path);
+  if (dot == std::string_view::npos || !EndsWithNoCase(path, ".zip") || path.size() - dot != 4) {
+    return std::nullopt;
+  }
+  return std::string(path.substr(0, dot)) + (path[dot + 1] == 'Z' ? ".Z01" : ".z01");
+}
+
+std::vector<std::string> SplitZipLastParts(std::string_view path) {
+  const std::size_t dot = SuffixDot(path);
+  if (dot == std::string_view::npos) return {};
+  const std::string_view ext = path.substr(dot + 1);
+  const bool part = ext.size() >= 3 && Lower(ext[0]) == 'z' &&
+                    std::all_of(ext.begin() + 1, ext.end(), IsDigit);
+  if (!part) return {};
+  const std::string stem(path.substr(0, dot));
+  return {stem + ".zip", stem + ".ZIP"};
+}
+
+std::string ArchiveStem(const std::string& fileName) {
+  std::string stem = fileName;
+  // A suffix that leaves a name before it.
+  const auto endsWith = [&stem](std::string_view suffix) {
+    return stem.size() > suffix.size() && EndsWithNoCase(stem, suffix);
+  };
+  // A numbered volume first (".001", ".part1"), then the archive's and its filter's.
+  const std::size_t digits = stem.size() - DigitsStart(stem);
+  if (digits > 0 && digits < stem.size() && stem[stem.size() - 1 - digits] == '.') {
+    stem.resize(stem.size() - 1 - digits);
+  }
+  for (const char* suffix : {".gz", ".bz2", ".xz", ".zst"}) {
+    if (endsWith(suffix)) stem.resize(stem.size() - std::strlen(suffix));
+  }
+  for (const char* suffix : {".zip", ".7z", ".rar", ".tar", ".tgz", ".tbz2", ".txz", ".cab"}) {
+    if (endsWith(suffix)) {
+      stem.resize(stem.size() - std::strlen(suffix));
+      break;
+    }
+  }
+  // "x.part1" of "x.part1.rar".
+  const std::size_t start = DigitsStart(stem);
+  if (start < stem.size() && EndsWithNoCase(std::string_view(stem).substr(0, start), ".part")) {
+    stem.resize(start - 5);
+  }
+  return stem;
 }
 
 }  // namespace l2bi

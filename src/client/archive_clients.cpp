@@ -1,11 +1,11 @@
 #include "client/archive_clients.h"
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 #include "archive/archive_reader.h"
 #include "archive/archive_signature.h"
+#include "archive/archive_volumes.h"
 #include "client/client_scan.h"
 #include "client/file_cipher.h"
 #include "client/game_libraries.h"
@@ -101,7 +101,7 @@ class Reading {
   void Entry(ArchiveReader& reader, const ArchiveEntry& entry) {
     if (entry.pathUnreadable) {
       // The reader's own reason when libarchive gave none says no more than this sentence.
-      contents_.problems.push_back(entry.warning == "the entry's name cannot be read"
+      contents_.problems.push_back(entry.warning == kEntryNameUnreadable
                                        ? std::string("an entry whose name cannot be read")
                                        : "an entry whose name cannot be read: " + entry.warning);
       return;
@@ -301,43 +301,6 @@ ArchivedPlace PlaceInArchive(const std::string& archive, const std::string& clai
   place.engineName = client.engine.name;
   if (client.core) place.coreName = client.core->name;
   return place;
-}
-
-std::string ArchiveStem(const std::string& fileName) {
-  std::string stem = fileName;
-  const auto lower = [](const std::string& text) { return AsciiLowerCase(text); };
-  const auto endsWith = [&](const std::string& suffix) {
-    const std::string name = lower(stem);
-    return name.size() > suffix.size() &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-  };
-  // A numbered volume first (".001", ".part1"), then the archive's and its filter's.
-  std::size_t digits = 0;
-  while (digits < stem.size() && stem[stem.size() - 1 - digits] >= '0' &&
-         stem[stem.size() - 1 - digits] <= '9') {
-    ++digits;
-  }
-  if (digits > 0 && digits < stem.size() && stem[stem.size() - 1 - digits] == '.') {
-    stem.resize(stem.size() - 1 - digits);
-  }
-  for (const char* suffix : {".gz", ".bz2", ".xz", ".zst"}) {
-    if (endsWith(suffix)) stem.resize(stem.size() - std::strlen(suffix));
-  }
-  for (const char* suffix : {".zip", ".7z", ".rar", ".tar", ".tgz", ".tbz2", ".txz", ".cab"}) {
-    if (endsWith(suffix)) {
-      stem.resize(stem.size() - std::strlen(suffix));
-      break;
-    }
-  }
-  // "x.part1" of "x.part1.rar".
-  const std::string name = lower(stem);
-  const std::size_t part = name.rfind(".part");
-  if (part != std::string::npos && part + 5 < name.size() &&
-      std::all_of(name.begin() + static_cast<std::ptrdiff_t>(part + 5), name.end(),
-                  [](char c) { return c >= '0' && c <= '9'; })) {
-    stem.resize(part);
-  }
-  return stem;
 }
 
 }  // namespace l2bi

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/archive_signature.h"
+#include "archive/archive_volumes.h"  // ArchiveStem, for the claim
 #include "client/client_facts.h"
+#include "client/file_cipher.h"
 #include "memory/byte_source.h"
 
 namespace l2bi {
@@ -48,7 +51,8 @@ struct ArchiveContents {
 };
 
 // The most bytes of a file's head read for the cipher mark and an archive's signature.
-constexpr std::uint32_t kArchivedHeadSize = 262;
+constexpr auto kArchivedHeadSize = static_cast<std::uint32_t>(
+    kArchiveSignatureSize > kFileCipherHeaderSize ? kArchiveSignatureSize : kFileCipherHeaderSize);
 
 // Reads the archive whose bytes `volumes` hold, one after another (one source for a single
 // archive, the volumes of a multi-volume set in order). A library that unpacks to more than
@@ -88,9 +92,5 @@ struct ArchivedPlace {
 ArchivedPlace PlaceInArchive(const std::string& archive, const std::string& claimArchive,
                              const ArchivedClient& client);
 
-// The name an archive's file had before its archive's extensions: "L2EU-P447-D20240327-x"
-// for "L2EU-P447-D20240327-x.7z", ".tar.gz", ".part1.rar" or ".7z.001", so that the claim a
-// downloaded archive's name makes is read as a folder's would be.
-std::string ArchiveStem(const std::string& fileName);
 
 }  // namespace l2bi

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "client/build_facts.h"
 #include "client/game_libraries.h"
 #include "image/debug_record.h"
 #include "image/export_lookup.h"
@@ -38,8 +39,7 @@ void ReadProtocol(const ImageFileView& engine, const std::string& name, ClientFa
       problem(name + ": malformed export table: " + lookup.detail);
       return;
   }
-  const std::optional<std::uint32_t> code = ResolveJumpThunks(engine, lookup.address);
-  read.protocolText = code ? FindProtocolString(engine, *code) : std::string();
+  read.protocolText = ReadProtocolText(engine, lookup.address);
   if (read.protocolText->empty()) {
     problem("protocol text not found in " + name +
             ": its code may be packed or protected; l2buildinfo.exe, run in the client "
@@ -54,16 +54,14 @@ void ReadProtocol(const ImageFileView& engine, const std::string& name, ClientFa
 
 void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFacts& facts) {
   CoreFacts& read = *facts.core;
-  ImageRange range{0, 0};
-  // The headers were checked when the view was laid out: only an image base of 0 is left.
-  if (!GetImageRange(core, core.imageBase(), &range)) {
+  const std::optional<ImageRange> range = core.SearchRange();
+  if (!range) {
     facts.AddProblem(ProblemPlace::kCore,
                      name + ": an ImageBase of 0 cannot be searched without loading the library");
     return;
   }
   read.inspected = true;
-  const std::optional<std::uint32_t> path = FindSourcePathReference(core, range);
-  if (path) read.buildPath = ReadCString(core, *path);
+  read.buildPath = FindBuildPath(core, *range).text;
   if (!read.buildPath) {
     facts.AddProblem(ProblemPlace::kCore, "no build path (\\UnTemplate.h) in " + name);
   }
@@ -73,15 +71,12 @@ void ReadBuildPath(const ImageFileView& core, const std::string& name, ClientFac
 LibraryFacts ReadLibraryFacts(const ImageFileView& view) {
   LibraryFacts library;
   const PeHeaders headers = view.headers();
-  // A directory the headers do not have, or that cannot be read, is no table.
-  const auto directory = [&headers](std::uint32_t index) {
-    return headers.DataDirectoryEntry(index).value_or(DataDirectory{});
-  };
-  const DebugRecord debug = ReadDebugRecord(view, view.extent(), directory(kDebugDirectoryIndex));
+  const DebugRecord debug =
+      ReadDebugRecord(view, view.extent(), headers.DataDirectoryOrNone(kDebugDirectoryIndex));
   library.pdbPath = debug.pdbPath;
   library.debugTimestamp = debug.debugTimestamp;
   const VersionStrings version =
-      ReadVersionStrings(view, view.extent(), directory(kResourceDirectoryIndex));
+      ReadVersionStrings(view, view.extent(), headers.DataDirectoryOrNone(kResourceDirectoryIndex));
   library.fileVersion = version.fileVersion;
   library.productVersion = version.productVersion;
   library.productName = version.productName;

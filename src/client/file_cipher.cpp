@@ -26,4 +26,11 @@ std::optional<std::uint32_t> FileCipherNumber(const std::uint8_t* head, std::siz
 
 bool IsSystemFolderName(const std::string& name) { return IsLibraryName(name, "system"); }
 
+bool IsCipherFilePath(const std::string& below) {
+  const std::size_t slash = below.find('/');
+  if (slash == std::string::npos) return !below.empty();
+  return below.find('/', slash + 1) == std::string::npos && slash + 1 < below.size() &&
+         IsSystemFolderName(below.substr(0, slash));
+}
+
 }  // namespace l2bi

@@ -22,4 +22,9 @@ std::optional<std::uint32_t> FileCipherNumber(const std::uint8_t* head, std::siz
 // root folder, directly in its subfolder of this name, in any case: true for that name.
 bool IsSystemFolderName(const std::string& name);
 
+// The same rule for a file by its path below the client's folder ('/'-separated, as an
+// archive or a dropped folder names it): true for "name" and for "system/name" (the subfolder
+// in any case), false for an empty path, a deeper one, or one that ends in a slash.
+bool IsCipherFilePath(const std::string& below);
+
 }  // namespace l2bi

@@ -31,6 +31,11 @@ std::string FileNameOf(const std::string& path);
 // True when `entry` is `name` in some mix of ASCII case.
 bool IsLibraryName(const std::string& entry, const char* name);
 
+// True when `entry` names either of the client's two libraries, in some mix of case.
+inline bool IsClientLibraryName(const std::string& entry) {
+  return IsLibraryName(entry, kEngineFileName) || IsLibraryName(entry, kCoreFileName);
+}
+
 // Of the entries whose names match `name` in some case, the one spelt exactly like it, or
 // else the first in byte order: file systems that keep case may hold several. Offer every
 // entry of a folder; `chosen` is empty when none matched.

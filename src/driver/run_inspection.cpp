@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "client/build_facts.h"
 #include "client/client_facts.h"
 #include "client/game_libraries.h"
 #include "client/info_txt.h"
@@ -24,9 +25,8 @@ void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepar
   ClientFacts facts;
 
   // The text is copied out of the engine library before anything is done with it.
-  const std::optional<std::uint32_t> code = ResolveJumpThunks(memory, prepareLoad);
   EngineFacts& engineFacts = facts.engine;
-  engineFacts.protocolText = code ? FindProtocolString(memory, *code) : std::string();
+  engineFacts.protocolText = ReadProtocolText(memory, prepareLoad);
   platform.ShowConsoleTitle(*engineFacts.protocolText);
   const std::uint32_t version =
       ParseProtocolVersion(*engineFacts.protocolText, platform.StandardOutput());
@@ -47,9 +47,9 @@ void InspectBuild(Platform& platform, std::uint32_t engine, std::uint32_t prepar
   if (GetImageRange(memory, core, &coreRange)) {
     CoreFacts& coreFacts = facts.core.emplace();
     coreFacts.inspected = true;
-    const std::optional<std::uint32_t> path = FindSourcePathReference(memory, coreRange);
+    const BuildPathSearch path = FindBuildPath(memory, coreRange);
     // A path that ends where the image stops being readable is written empty.
-    if (path) coreFacts.buildPath = ReadCString(memory, *path).value_or(std::string());
+    if (path.found) coreFacts.buildPath = path.text.value_or(std::string());
   }
 
   // Every byte comes from the one function that also answers for the scanner and the page.

@@ -1,21 +1,11 @@
 #include "image/debug_record.h"
 
+#include "image/pe_layout.h"
+
 namespace l2bi {
 namespace {
 
-// IMAGE_DEBUG_DIRECTORY, from the start of an entry.
-constexpr std::uint32_t kDebugEntrySize = 28;
-constexpr std::uint32_t kDebugTimeDateStamp = 0x04;     // TimeDateStamp
-constexpr std::uint32_t kDebugType = 0x0C;              // Type
-constexpr std::uint32_t kDebugSizeOfData = 0x10;        // SizeOfData
-constexpr std::uint32_t kDebugAddressOfRawData = 0x14;  // AddressOfRawData: an RVA, 0 when not mapped
-constexpr std::uint32_t kDebugTypeCodeView = 2;         // IMAGE_DEBUG_TYPE_CODEVIEW
-
-// The CodeView records, from their signature.
-constexpr std::uint32_t kRsdsSignature = 0x53445352;  // "RSDS"
-constexpr std::uint32_t kRsdsPath = 0x18;             // after signature, GUID (16) and age
-constexpr std::uint32_t kNb10Signature = 0x3031424E;  // "NB10"
-constexpr std::uint32_t kNb10Path = 0x10;             // after signature, offset, stamp and age
+using namespace pe_layout;
 
 // The path of the record at `rva`, `sizeOfData` bytes long as its entry says.
 std::optional<std::string> ReadPdbPath(const MemoryView& image, ImageExtent extent,

@@ -3,17 +3,12 @@
 #include <optional>
 
 #include "image/pe_headers.h"
+#include "image/pe_layout.h"
 
 namespace l2bi {
 namespace {
 
-// IMAGE_EXPORT_DIRECTORY
-constexpr std::uint32_t kExportDirectorySize = 40;
-constexpr std::uint32_t kExpNumberOfFunctions = 0x14;
-constexpr std::uint32_t kExpNumberOfNames = 0x18;
-constexpr std::uint32_t kExpAddressOfFunctions = 0x1C;
-constexpr std::uint32_t kExpAddressOfNames = 0x20;
-constexpr std::uint32_t kExpAddressOfNameOrdinals = 0x24;
+using namespace pe_layout;
 
 // Whether a table of `count` items of `itemSize` bytes from `rva` lies inside the image.
 bool TableInImage(const ImageExtent& image, std::uint32_t rva, std::uint32_t count,
@@ -67,13 +62,13 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
   if (!functionCount || !nameCount || !functions || !names || !ordinals) {
     return Malformed("the export directory cannot be read");
   }
-  if (!TableInImage(*image, *names, *nameCount, 4)) {
+  if (!TableInImage(*image, *names, *nameCount, kExpNameSize)) {
     return Malformed("the export name table lies outside the image");
   }
-  if (!TableInImage(*image, *ordinals, *nameCount, 2)) {
+  if (!TableInImage(*image, *ordinals, *nameCount, kExpOrdinalSize)) {
     return Malformed("the export ordinal table lies outside the image");
   }
-  if (!TableInImage(*image, *functions, *functionCount, 4)) {
+  if (!TableInImage(*image, *functions, *functionCount, kExpFunctionSize)) {
     return Malformed("the export address table lies outside the image");
   }
 
@@ -83,7 +78,7 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
   std::uint32_t high = *nameCount;
   while (low < high) {
     const std::uint32_t middle = low + (high - low) / 2;
-    const std::optional<std::uint32_t> nameRva = ReadU32(memory, image->Address(*names + 4 * middle));
+    const std::optional<std::uint32_t> nameRva = ReadU32(memory, image->Address(*names + kExpNameSize * middle));
     if (!nameRva) return Malformed("the export name table cannot be read");
     if (!image->Contains(*nameRva, 1)) return Malformed("an export name lies outside the image");
     const std::optional<int> order = CompareName(memory, image->Address(*nameRva), name);
@@ -94,10 +89,10 @@ ExportLookup FindExport(const MemoryView& memory, std::uint32_t imageBase, const
       low = middle + 1;
     } else {
       const std::optional<std::uint16_t> ordinal =
-          ReadU16(memory, image->Address(*ordinals + 2 * middle));
+          ReadU16(memory, image->Address(*ordinals + kExpOrdinalSize * middle));
       if (!ordinal) return Malformed("the export ordinal table cannot be read");
       if (*ordinal >= *functionCount) return Malformed("an export ordinal is out of range");
-      const std::optional<std::uint32_t> rva = ReadU32(memory, image->Address(*functions + 4 * *ordinal));
+      const std::optional<std::uint32_t> rva = ReadU32(memory, image->Address(*functions + kExpFunctionSize * *ordinal));
       if (!rva) return Malformed("the export address table cannot be read");
       if (*rva == 0) return ExportLookup{ExportStatus::kNotFound, 0, "the export's address is empty"};
       // An address inside the export directory is the text "Library.Function" instead.

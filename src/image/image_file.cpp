@@ -84,7 +84,7 @@ bool CheckDosHeader(const FileHeaders& file, std::uint32_t* lfanew) {
   const std::optional<std::uint16_t> signature = file.headers().DosSignature();
   if (!signature) return file.Unreadable();
   if (*signature != kDosSignature) {
-    return file.Fail(ImageFileErrorKind::kNoDosSignature, "no MZ signature: not a Windows library");
+    return file.Fail(ImageFileErrorKind::kNoDosSignature, std::string("no MZ signature: ") + kNotWindowsLibrary);
   }
   if (file.size() < kDosHeaderSize) return file.TooShort();
   const std::optional<std::uint32_t> offset = file.headers().NtOffset();
@@ -262,6 +262,13 @@ std::optional<ImageFileView> ImageFileView::Parse(ByteSource& source, ImageFileE
            view.regions_.push_back(Region{start, size, fileOffset, zeros});
          });
   return view;
+}
+
+std::optional<ImageRange> ImageFileView::SearchRange() const {
+  // The headers were checked when the view was laid out: only an image base of 0 is refused.
+  ImageRange range{0, 0};
+  if (!GetImageRange(*this, imageBase_, &range)) return std::nullopt;
+  return range;
 }
 
 ByteSpan ImageFileView::Readable(std::uint32_t address) const {

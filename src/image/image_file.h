@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/image_extent.h"
+#include "image/image_range.h"
 #include "image/pe_headers.h"
 #include "memory/byte_source.h"
 #include "memory/memory_view.h"
@@ -46,6 +47,11 @@ class ImageFileView final : public MemoryView {
   ImageExtent extent() const { return ImageExtent{imageBase_, sizeOfImage_}; }
   // IMAGE_FILE_HEADER.TimeDateStamp: the link time, which the loader copies into its entry.
   std::uint32_t timestamp() const { return timestamp_; }
+
+  // The whole image as the exe searches the loaded library. None for an image based at 0:
+  // the loader moves such an image elsewhere, so its addresses are not known until it is
+  // loaded.
+  std::optional<ImageRange> SearchRange() const;
 
   // The headers of the laid-out image, for the readers of its tables.
   PeHeaders headers() const { return PeHeaders(*this, imageBase_); }

@@ -1,37 +1,9 @@
 #include "image/pe_headers.h"
 
+#include "image/pe_layout.h"
+
 namespace l2bi {
-namespace {
-
-// From the image's first byte: IMAGE_DOS_HEADER.
-constexpr std::uint32_t kDosLfanew = 0x3C;  // e_lfanew
-
-// From the PE signature: IMAGE_NT_HEADERS32 and its IMAGE_FILE_HEADER.
-constexpr std::uint32_t kFileMachine = 0x04;               // FileHeader.Machine
-constexpr std::uint32_t kFileNumberOfSections = 0x06;      // FileHeader.NumberOfSections
-constexpr std::uint32_t kFileTimeDateStamp = 0x08;         // FileHeader.TimeDateStamp
-constexpr std::uint32_t kFileSizeOfOptionalHeader = 0x14;  // FileHeader.SizeOfOptionalHeader
-
-// From the optional header: IMAGE_OPTIONAL_HEADER32.
-constexpr std::uint32_t kOptMagic = 0x00;                // Magic
-constexpr std::uint32_t kOptImageBase = 0x1C;            // ImageBase
-constexpr std::uint32_t kOptSectionAlignment = 0x20;     // SectionAlignment
-constexpr std::uint32_t kOptFileAlignment = 0x24;        // FileAlignment
-constexpr std::uint32_t kOptSizeOfImage = 0x38;          // SizeOfImage
-constexpr std::uint32_t kOptSizeOfHeaders = 0x3C;        // SizeOfHeaders
-constexpr std::uint32_t kOptNumberOfRvaAndSizes = 0x5C;  // NumberOfRvaAndSizes
-constexpr std::uint32_t kOptDataDirectory = 0x60;        // DataDirectory[0]: RVA, then size
-constexpr std::uint32_t kDataDirectorySize = 8;
-constexpr std::uint32_t kDataDirectoryEntries = 16;      // IMAGE_NUMBEROF_DIRECTORY_ENTRIES
-
-// From a section header: IMAGE_SECTION_HEADER.
-constexpr std::uint32_t kSecVirtualSize = 0x08;       // Misc.VirtualSize
-constexpr std::uint32_t kSecVirtualAddress = 0x0C;    // VirtualAddress
-constexpr std::uint32_t kSecSizeOfRawData = 0x10;     // SizeOfRawData
-constexpr std::uint32_t kSecPointerToRawData = 0x14;  // PointerToRawData
-constexpr std::uint32_t kSecCharacteristics = 0x24;   // Characteristics
-
-}  // namespace
+using namespace pe_layout;
 
 std::optional<std::uint16_t> PeHeaders::DosSignature() const { return ReadU16(memory_, base_); }
 

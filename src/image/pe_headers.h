@@ -5,6 +5,7 @@
 // what it accepts: the exe's image range asks for three fields, the file layout for all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,15 @@ namespace l2bi {
 
 constexpr std::uint16_t kDosSignature = 0x5A4D;     // "MZ"
 constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+
+// What a file is not when it lacks the DOS signature, in the words every reader uses.
+constexpr const char* kNotWindowsLibrary = "not a Windows library";
+
+// Whether the `size` bytes at `head` begin with the DOS signature: the mark of a Windows
+// library (or program), read before anything else of its headers. False for fewer than two.
+inline bool StartsWithDosSignature(const std::uint8_t* head, std::size_t size) {
+  return size >= 2 && (head[0] | head[1] << 8) == kDosSignature;
+}
 
 constexpr std::uint16_t kMachineI386 = 0x014C;
 constexpr std::uint16_t kMachineIa64 = 0x0200;
@@ -86,6 +96,11 @@ class PeHeaders {
   // cannot be read. The RVA and size are the file's own words: whether the table lies inside
   // the image is the caller's question, for the Extent().
   std::optional<DataDirectory> DataDirectoryEntry(std::uint32_t index) const;
+  // DataDirectory[index] for a reader that needs no more than the table: an entry the header
+  // does not have or that cannot be read is {0, 0}, no table.
+  DataDirectory DataDirectoryOrNone(std::uint32_t index) const {
+    return DataDirectoryEntry(index).value_or(DataDirectory{});
+  }
 
   // The section table follows the optional header, whatever size that says it has. Its
   // offset from `base`: e_lfanew + 0x18 + SizeOfOptionalHeader, in 64 bits so that no

@@ -4,24 +4,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "image/pe_layout.h"
+
 namespace l2bi {
 namespace {
 
-// IMAGE_RESOURCE_DIRECTORY, from its start; its entries follow it.
-constexpr std::uint32_t kResDirNamedEntries = 0x0C;  // NumberOfNamedEntries
-constexpr std::uint32_t kResDirIdEntries = 0x0E;     // NumberOfIdEntries
-constexpr std::uint32_t kResDirSize = 0x10;
-// IMAGE_RESOURCE_DIRECTORY_ENTRY, from its start.
-constexpr std::uint32_t kResEntryName = 0x00;    // Name: an ID, or (high bit) a name's offset
-constexpr std::uint32_t kResEntryOffset = 0x04;  // OffsetToData: (high bit) a subdirectory
-constexpr std::uint32_t kResEntrySize = 0x08;
-constexpr std::uint32_t kResHighBit = 0x80000000;
-// IMAGE_RESOURCE_DATA_ENTRY, from its start.
-constexpr std::uint32_t kResDataOffsetToData = 0x00;  // OffsetToData: an RVA, not a tree offset
-constexpr std::uint32_t kResDataSize = 0x04;          // Size
-constexpr std::uint32_t kResDataEntrySize = 0x10;
-
-constexpr std::uint32_t kRtVersion = 16;  // RT_VERSION
+using namespace pe_layout;
 
 // Every block of VS_VERSIONINFO starts with wLength, wValueLength and wType (2 bytes each),
 // then its UTF-16 key up to a zero; value and children each start on a 4-byte boundary.

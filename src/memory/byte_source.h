@@ -2,6 +2,7 @@
 // time, or bytes that are already in memory (the web page's, a test's).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,14 @@ class ByteSource {
   // while it was read); empty while all is well. Asking may look at the file again.
   virtual std::string failure() = 0;
 };
+
+// Copies up to `count` bytes from `offset` on into `into`, asking `source` as often as it
+// takes: a source may hand out fewer bytes than wanted (up to the end of a block), so a caller
+// that needs a run of bytes asks here rather than trusting one Read. Returns how many were
+// copied: fewer than `count` only at the end of the file or when a read failed, which
+// source.failure() then tells apart.
+std::size_t ReadFully(ByteSource& source, std::uint64_t offset, std::uint8_t* into,
+                      std::size_t count);
 
 // Bytes already in memory, which must stay valid and unchanged while the source is used.
 class BufferSource final : public ByteSource {

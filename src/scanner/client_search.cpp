@@ -1,13 +1,13 @@
 #include "scanner/client_search.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "archive/archive_reader.h"
 #include "archive/archive_volumes.h"
 #include "client/archive_clients.h"
 #include "client/game_libraries.h"
+#include "image/pe_headers.h"
 #include "platform/folder_walk.h"
 #include "platform/library_file.h"
 #include "report/plain_text.h"
@@ -60,11 +60,12 @@ FileHead ReadFileHead(const std::string& path, std::string* what) {
   LibraryFile file;
   std::string error;
   if (!file.Open(path, &error)) return FileHead::kLibrary;
-  const ByteSpan head = file.Read(0, 2);
-  if (head.size < 2 && !file.failure().empty()) return FileHead::kLibrary;
-  const bool mz = head.size == 2 && head.data[0] == 'M' && head.data[1] == 'Z';
+  std::uint8_t head[2];
+  const std::size_t size = ReadFully(file, 0, head, sizeof head);
+  if (size < sizeof head && !file.failure().empty()) return FileHead::kLibrary;
+  const bool mz = StartsWithDosSignature(head, size);
   const std::string name = FileNameOf(path);
-  if (mz && (IsLibraryName(name, kEngineFileName) || IsLibraryName(name, kCoreFileName))) {
+  if (mz && IsClientLibraryName(name)) {
     return FileHead::kLibrary;
   }
   ArchiveReader reader;
@@ -82,53 +83,25 @@ FileHead ReadFileHead(const std::string& path, std::string* what) {
   }
 }
 
-// A split zip's parts, as `zip -s` names them: x.z01, x.z02, … and last x.zip, which holds
-// the central directory. libarchive reads none of them as the whole: the sentence for `path`
+// A split zip's parts: libarchive reads none of them as the whole. The sentence for `path`
 // when it is one of them, none otherwise.
 std::optional<std::string> SplitZipPart(const std::string& path) {
-  const std::string name = FileNameOf(path);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return std::nullopt;
-  const std::string ext = AsciiLowerCase(name.substr(dot + 1));
-  const std::string stem = path.substr(0, path.size() - (name.size() - dot));
   std::string reason;
   const auto exists = [&reason](const std::string& file) {
     return WhatIsPath(file, &reason) == PathKind::kOther;
   };
-  const char* upper = name[dot + 1] == 'Z' ? ".Z01" : ".z01";
-  if (ext == "zip" && exists(stem + upper)) {
-    return std::string("a split zip, whose other parts are ") + FileNameOf(stem + upper) +
+  if (const std::optional<std::string> first = SplitZipFirstPart(path)) {
+    if (!exists(*first)) return std::nullopt;
+    return std::string("a split zip, whose other parts are ") + FileNameOf(*first) +
            " and on: join the parts with `zip -s 0`, then name the joined zip";
   }
-  const bool part = ext.size() >= 3 && ext[0] == 'z' &&
-                    std::all_of(ext.begin() + 1, ext.end(),
-                                [](char c) { return c >= '0' && c <= '9'; });
-  if (!part) return std::nullopt;
-  for (const char* last : {".zip", ".ZIP"}) {
-    if (exists(stem + last)) {
-      return "a part of the split zip " + FileNameOf(stem + last) +
+  for (const std::string& last : SplitZipLastParts(path)) {
+    if (exists(last)) {
+      return "a part of the split zip " + FileNameOf(last) +
              ": join the parts with `zip -s 0`, then name the joined zip";
     }
   }
   return std::nullopt;
-}
-
-// A volume of a set whose first volume is another file: "x.7z.002", "x.part2.rar", "x.r00".
-bool IsLaterVolume(const std::string& name) {
-  if (IsFirstVolumeName(name)) return false;
-  // A later volume is what a first one's names lead to; a name of that form alone is enough.
-  const std::string lower = AsciiLowerCase(name);
-  const std::size_t dot = lower.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string ext = lower.substr(dot + 1);
-  // Pieces are numbered with three digits or more ("x.7z.002"); "notes.2" is no volume.
-  const bool numbered = ext.size() >= 3 && std::all_of(ext.begin(), ext.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
-  const bool oldRar = ext.size() == 3 && ext[0] >= 'r' && ext[0] <= 'z' && ext[1] >= '0' &&
-                      ext[1] <= '9' && ext[2] >= '0' && ext[2] <= '9';
-  const bool part = ext == "rar" && lower.rfind(".part") != std::string::npos;
-  return numbered || oldRar || part;
 }
 
 // The archive at `path` and the further volumes of its set that exist beside it, in order.
@@ -224,7 +197,7 @@ void ClientFinder::ExamineFile(const std::string& file) {
   std::string what;
   switch (ReadFileHead(file, &what)) {
     case FileHead::kArchive:
-      if (IsLaterVolume(FileNameOf(file))) {
+      if (IsLaterVolumeName(FileNameOf(file))) {
         Problem(file + ": a later volume of a multi-volume archive; name its first volume");
         return;
       }
@@ -234,7 +207,7 @@ void ClientFinder::ExamineFile(const std::string& file) {
       ++archivesFound_;
       return;
     case FileHead::kNeither:
-      if (IsLaterVolume(FileNameOf(file))) {
+      if (IsLaterVolumeName(FileNameOf(file))) {
         Problem(file + ": a later volume of a multi-volume archive; name its first volume");
       } else {
         noClient_ = "not an archive or library this program reads: " + what;
@@ -260,16 +233,15 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
   if (archives_) {
     // Archives by their content, whatever their names; a later volume is read with its first.
     for (const std::string& name : listing.files) {
-      if (IsLibraryName(name, kEngineFileName) || IsLibraryName(name, kCoreFileName)) continue;
+      if (IsClientLibraryName(name)) continue;
       const std::string path = JoinPath(folder, name);
       if (const std::optional<std::string> split = SplitZipPart(path)) {
         // Said once, for the part that holds the directory; the others go with it.
-        const std::string ext = AsciiLowerCase(name.substr(name.rfind('.') + 1));
-        if (ext == "zip") Problem(path + ": " + *split);
+        if (SplitZipFirstPart(path)) Problem(path + ": " + *split);
         continue;
       }
       std::string what;
-      if (IsLaterVolume(name) || ReadFileHead(path, &what) != FileHead::kArchive) continue;
+      if (IsLaterVolumeName(name) || ReadFileHead(path, &what) != FileHead::kArchive) continue;
       archivesMet_.push_back(ArchiveAt(path));
       ++clients_;
       ++archivesFound_;

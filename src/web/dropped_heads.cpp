@@ -18,14 +18,6 @@ std::optional<std::string> Below(const std::string& path, const std::string& fol
   return path.substr(folder.size() + 1);
 }
 
-// True for "name" and "system/name" (the subfolder in any case), never for a deeper path.
-bool IsFolderFile(const std::string& below) {
-  const std::size_t slash = below.find('/');
-  if (slash == std::string::npos) return !below.empty();
-  return below.find('/', slash + 1) == std::string::npos && slash + 1 < below.size() &&
-         IsSystemFolderName(below.substr(0, slash));
-}
-
 }  // namespace
 
 std::vector<std::size_t> CipherHeadFiles(const std::vector<std::string>& paths,
@@ -35,7 +27,7 @@ std::vector<std::size_t> CipherHeadFiles(const std::vector<std::string>& paths,
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i == engine || i == core) continue;
     const std::optional<std::string> below = Below(paths[i], folder);
-    if (below && IsFolderFile(*below)) files.push_back(i);
+    if (below && IsCipherFilePath(*below)) files.push_back(i);
   }
   return files;
 }

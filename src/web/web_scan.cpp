@@ -138,8 +138,9 @@ bool IsCatalogueFile(const std::string& path) {
 
 // The cipher mark at the head of a library whose bytes the scan has.
 void CountLibraryHead(ByteSource& source, std::map<std::uint32_t, std::uint32_t>& ciphers) {
-  const ByteSpan head = source.Read(0, kFileCipherHeaderSize);
-  if (const std::optional<std::uint32_t> number = FileCipherNumber(head.data, head.size)) {
+  std::uint8_t head[kFileCipherHeaderSize];
+  const std::size_t size = ReadFully(source, 0, head, sizeof head);
+  if (const std::optional<std::uint32_t> number = FileCipherNumber(head, size)) {
     ++ciphers[*number];
   }
 }

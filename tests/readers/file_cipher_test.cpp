@@ -79,5 +79,29 @@ TEST(FileCipherNumberTest, ReadsExactlyTheMarksBytes) {
   }
 }
 
+TEST(FileCipherFilesTest, AFileCountsDirectlyInTheClientsFolderOrItsSystemFolder) {
+  const struct {
+    const char* below;
+    bool counts;
+  } cases[] = {
+      {"l2.ini", true},
+      {"system/l2.ini", true},
+      {"SYSTEM/l2.ini", true},
+      {"System/L2.INI", true},
+      {"", false},
+      {"system/", false},                // the folder itself
+      {"system", true},                  // a file of that name, not the folder
+      {"maps/l2.ini", false},            // another subfolder
+      {"system/sub/l2.ini", false},      // deeper than the system folder
+      {"x/system/l2.ini", false},        // a system folder further down
+      {"systems/l2.ini", false},         // a longer name
+      {"/l2.ini", false},                // an empty folder name is no system folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.below);
+    EXPECT_EQ(IsCipherFilePath(c.below), c.counts);
+  }
+}
+
 }  // namespace
 }  // namespace l2bi

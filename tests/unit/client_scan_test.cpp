@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "client/build_facts.h"
 #include "client/client_json.h"
 #include "client/info_txt.h"
+#include "support/buffer_memory.h"
+#include "support/bytes.h"
 #include "support/counting_source.h"
 #include "support/pe_builder.h"
 #include "support/worked_example.h"
@@ -299,6 +302,30 @@ TEST(ClientJsonLineTest, AbsentFactsAreNullAndBadPathsDoNotStopTheOutput) {
   EXPECT_TRUE(json["libraries"]["engine"]["pdbPath"].is_null());
   EXPECT_TRUE(json["libraries"]["core"].is_null());
   EXPECT_EQ(json["verdict"], "noVersion");
+}
+
+TEST(FindBuildPathTest, SaysWhetherThePatternWasFoundApartFromItsText) {
+  constexpr std::uint32_t kBase = 0x10000000;
+  const struct {
+    const char* name;
+    Bytes image;
+    bool found;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"a path", Concat({{0x00, 'C', ':'}, BuildPathPattern(), Bytes(8, 0)}), true,
+       "C:\\UnTemplate.h"},
+      {"the pattern alone", Concat({{0x00}, BuildPathPattern()}), true, "\\UnTemplate.h"},
+      {"no pattern", Bytes(64, 'x'), false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BufferMemory memory;
+    ASSERT_TRUE(memory.Add(kBase, c.image));
+    const ImageRange range{kBase, kBase + static_cast<std::uint32_t>(c.image.size()) - 1};
+    const BuildPathSearch search = FindBuildPath(memory, range);
+    EXPECT_EQ(search.found, c.found);
+    EXPECT_EQ(search.text, c.text);
+  }
 }
 
 }  // namespace

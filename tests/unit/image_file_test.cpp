@@ -56,6 +56,22 @@ TEST(ImageFileViewTest, LaysOutHeadersAndSectionsAtImageBase) {
   EXPECT_EQ(ReadU8(*view, 0x10004FFF), 0x00);          // and its page's
 }
 
+TEST(ImageFileViewTest, IsSearchedWholeAtItsBaseButNotWhenBasedAtZero) {
+  const Bytes file = TwoSectionDll();
+  const ParsedView view = Parse(file);
+  ASSERT_TRUE(view);
+  const std::optional<ImageRange> range = view->SearchRange();
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->start, 0x10000000u);
+  EXPECT_EQ(range->end, 0x10005FFFu);  // SizeOfImage 0x6000, last byte inclusive
+
+  Bytes atZero = file;
+  Put32(atZero, kOptionalHeaderOffset + 0x1C, 0);  // ImageBase
+  const ParsedView moved = Parse(atZero);
+  ASSERT_TRUE(moved);  // laid out, only not searchable
+  EXPECT_FALSE(moved->SearchRange());
+}
+
 TEST(ImageFileViewTest, ReadsFailOutsideTheImageAndInGaps) {
   PeBuilder pe;
   pe.AddSection(".text", kScnText, Bytes(16, 0x90));

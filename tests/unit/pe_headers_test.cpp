@@ -118,6 +118,57 @@ TEST(PeHeadersTest, ADataDirectoryEntryIsReadOnlyWhereTheHeaderHasIt) {
   }
 }
 
+TEST(PeHeadersTest, ADataDirectoryThatCannotBeReadOrIsNotThereIsNoTable) {
+  PeBuilder pe;
+  pe.AddSection(".text", kScnText, Bytes{0xC3});
+  pe.AddExport("Answer", 0x1000);
+  const Bytes file = pe.Build();
+  const std::uint32_t entryEnd = kOptionalHeaderOffset + 0x68;  // DataDirectory[0] read whole
+  // Every cut through the export entry: the entry is the file's own words once its bytes are
+  // all there, and no table before.
+  for (std::uint32_t length = entryEnd - 12; length <= entryEnd; ++length) {
+    SCOPED_TRACE(length);
+    BufferMemory memory;
+    ASSERT_TRUE(memory.Add(kBase, Bytes(file.begin(), file.begin() + length)));
+    const DataDirectory entry = PeHeaders(memory, kBase).DataDirectoryOrNone(kExportDirectoryIndex);
+    if (length < entryEnd) {
+      EXPECT_EQ(entry.rva, 0u);
+      EXPECT_EQ(entry.size, 0u);
+    } else {
+      EXPECT_EQ(entry.rva, Get32(file, kOptionalHeaderOffset + 0x60));
+      EXPECT_NE(entry.rva, 0u);
+      EXPECT_EQ(entry.size, Get32(file, kOptionalHeaderOffset + 0x64));
+    }
+  }
+  Bytes fewer = file;
+  Put32(fewer, kOptionalHeaderOffset + 0x5C, 6);  // NumberOfRvaAndSizes: no debug entry
+  BufferMemory memory;
+  ASSERT_TRUE(memory.Add(kBase, fewer));
+  const DataDirectory debug = PeHeaders(memory, kBase).DataDirectoryOrNone(kDebugDirectoryIndex);
+  EXPECT_EQ(debug.rva, 0u);
+  EXPECT_EQ(debug.size, 0u);
+}
+
+TEST(PeHeadersTest, TellsAWindowsLibraryByTheDosSignatureAtItsHead) {
+  const struct {
+    const char* name;
+    Bytes head;
+    bool library;
+  } cases[] = {
+      {"nothing", {}, false},
+      {"one byte of it", {'M'}, false},
+      {"MZ", {'M', 'Z'}, true},
+      {"MZ and more", {'M', 'Z', 0x90, 0x00}, true},
+      {"the bytes the other way round", {'Z', 'M'}, false},
+      {"another case", {'M', 'z'}, false},
+      {"a zip's head", {'P', 'K', 0x03, 0x04}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StartsWithDosSignature(c.head.data(), c.head.size()), c.library);
+  }
+}
+
 TEST(ImageExtentTest, SaysWhetherARangeLiesInsideTheImage) {
   const ImageExtent image{0xFFFF0000, 0x3000};
   const struct {
