@@ -647,6 +647,7 @@
     byId('clients-progress').textContent = summary;
     byId('copy-all').disabled = list.kept.length === 0 || list.kept.some((kept) => kept.json === null);
     showStatus(summary);
+    keptInView('clients-title');
     return true;
   }
 
@@ -659,6 +660,17 @@
     heading.focus({preventScroll: true});
     const top = heading.closest('section').getBoundingClientRect().top;
     if (top < 0 || top > window.innerHeight / 2) {
+      heading.closest('section').scrollIntoView({block: 'start'});
+    }
+  }
+
+  // The lines above a heading brought into view may since have grown shorter (the status line
+  // that named a long place now says the summary): while the heading still has the focus, its
+  // section is brought back to the top of the screen rather than left cut off above it.
+  function keptInView(headingId) {
+    const heading = byId(headingId);
+    if (document.activeElement !== heading) return;
+    if (heading.closest('section').getBoundingClientRect().top < 0) {
       heading.closest('section').scrollIntoView({block: 'start'});
     }
   }
