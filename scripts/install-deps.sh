@@ -9,7 +9,7 @@ need=(cmake g++ make clang libgtest-dev libgmock-dev libbenchmark-dev libclang-r
       dpkg-dev file ninja-build
       libarchive-dev libarchive-tools zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev
       libxml2-dev libicu-dev zip zstd lz4 cpio genisoimage p7zip-full lzip lzop ncompress gcab
-      emscripten chromium)
+      emscripten terser chromium)
 
 missing=()
 for pkg in "${need[@]}"; do
