@@ -315,6 +315,18 @@ std::string ReleaseWithProtocols(const Release& release,
   return Shown(release.line + kDot + release.name + " (" + Joined(inside, ", ") + ")");
 }
 
+std::string ReleaseTitle(const Release& release) {
+  return ReleaseName(release) + kDot + ConfidenceName(release.confidence);
+}
+
+std::string ProtocolNumbers(const Release& release) {
+  std::string numbers;
+  for (const std::uint32_t number : release.protocols) {
+    numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+  }
+  return numbers;
+}
+
 std::string WindowText(const Release& release) {
   if (!release.builtFrom && !release.builtTo) return std::string();
   return (release.builtFrom ? Day(*release.builtFrom) : std::string("(open)")) + kEllipsis +

@@ -122,6 +122,12 @@ ClientAnswer AnswerClient(const ClientFacts& facts, const std::vector<Release>& 
 // "Main · Gracia Epilogue (NA, RU)".
 std::string ReleaseName(const Release& release);
 
+// A release as a list of the catalogue names it: "Main · Gracia Epilogue (NA, RU) · high".
+std::string ReleaseTitle(const Release& release);
+
+// The release's protocol numbers, in the catalogue's order: "146, 148, 152".
+std::string ProtocolNumbers(const Release& release);
+
 // "Main · Hellbound (KR, protocol 851)": the release's name with those of its protocol
 // numbers that `keep` keeps (every one when it is empty).
 std::string ReleaseWithProtocols(const Release& release,

@@ -62,4 +62,7 @@ std::string ShownText(std::string_view text, TextSource source);
 // megabytes long.
 std::size_t ShownLength(std::string_view text, TextSource source);
 
+// "1,234,567": a count with a comma between each group of three digits.
+std::string GroupedNumber(std::uint64_t number);
+
 }  // namespace l2bi

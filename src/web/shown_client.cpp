@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/run_summary.h"
 #include "report/build_date.h"
 #include "report/plain_text.h"
 #include "web/page_text.h"
@@ -273,6 +274,8 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   shown["release"] = ReleaseObject(answer);
   shown["facts"] = Facts(answer, moreCharacters);
   shown["problems"] = std::move(problems);
+  // Whether the list's closing summary counts the client among those with problems.
+  shown["withProblems"] = HasProblems(answer);
   shown["noProblems"] = !answer.problems.empty() ? ""
                         : cipherUnknown         ? "None in the libraries given; the file cipher needs "
                                                   "the client's folder."

@@ -597,10 +597,10 @@ TEST_F(ScanCliTest, ARunOfSeveralClientsEndsWithACountOnATerminal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   // The worked client twice (d_café holds its libraries); a_upper's date fits no release of
   // its number; b_lower has no version and c no core.
-  EXPECT_NE(shown.find("5 clients: 2 named, 1 not named, 2 with problems\r\n"), std::string::npos)
+  EXPECT_NE(shown.find("5 clients read; 2 of them have problems.\r\n"), std::string::npos)
       << shown;
   const ScanRun piped = Scan({At("archive"), At("worked")});
-  EXPECT_EQ(piped.err.find("clients:"), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.err.find("clients read"), std::string::npos) << piped.err;
 }
 
 TEST_F(ScanCliTest, HelpAndVersion) {

@@ -486,6 +486,7 @@ TEST(WebScanTest, ScansTheChosenLibrariesAndShowsTheAnswer) {
   EXPECT_EQ(facts.at("buildPath"), kWorkedPath);
   EXPECT_EQ(shown["problems"], Json::array());
   EXPECT_EQ(shown["noProblems"], "None: every fact was read.");
+  EXPECT_EQ(shown["withProblems"], false);
   // The release as the built-in catalogue answers, as in the JSON line: its name when it is
   // one release, otherwise the verdict's heading.
   ASSERT_GE(line["releases"].size(), 1u);
@@ -737,6 +738,7 @@ TEST(WebScanTest, TheFolderNamesProblemIsAddedOnce) {
   EXPECT_EQ(Json::parse(*scanned.jsonLine)["problems"], problems);
   EXPECT_EQ(ProblemTexts(scanned.shown), problems);
   EXPECT_EQ(scanned.shown["noProblems"], "");
+  EXPECT_EQ(scanned.shown["withProblems"], true);
   l2bi_free_result(result);
 }
 
