@@ -178,14 +178,6 @@ std::string Announcement(const ClientAnswer& answer) {
   return "Result: " + release + ", " + protocol + ".";
 }
 
-bool IsAddressCharacter(char c) {
-  // RFC 3986's unreserved and reserved characters, and '%' for escapes.
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  for (const char allowed : std::string("-._~:/?#[]@!$&'()*+,;=%")) {
-    if (c == allowed) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -205,29 +197,6 @@ CutText CutUtf8(const std::string& text, std::size_t limit) {
   return cut;
 }
 
-std::string SourceAddress(const std::string& source) {
-  std::size_t scheme = 0;
-  if (source.rfind("https://", 0) == 0) {
-    scheme = 8;
-  } else if (source.rfind("http://", 0) == 0) {
-    scheme = 7;
-  } else {
-    return std::string();
-  }
-  std::size_t run = scheme;
-  while (run < source.size() && IsAddressCharacter(source[run])) ++run;
-  // An address ends at a space or the end; any other character after it ('"', '<') means
-  // this is not one.
-  if (run < source.size() && source[run] != ' ') return std::string();
-  // "https://host/page: what it says": the colon before the words is not the address's.
-  std::size_t end = run;
-  while (end > scheme && (source[end - 1] == ':' || source[end - 1] == ',' ||
-                          source[end - 1] == '.' || source[end - 1] == ';')) {
-    --end;
-  }
-  if (end == scheme) return std::string();
-  return source.substr(0, end);
-}
 
 ShownFacts CutLongTexts(const ClientFacts& facts) {
   ShownFacts shown{facts, {}};

@@ -20,6 +20,7 @@
 
 #include "catalogue/built_in_releases.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/source_address.h"
 #include "client/client_answer.h"
 #include "client/client_json.h"
 #include "client/game_libraries.h"
