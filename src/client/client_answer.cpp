@@ -378,21 +378,6 @@ const char* VerdictName(MatchVerdict verdict) {
   return "noVersion";
 }
 
-std::string FolderClaimName(const FolderClaim& claim) {
-  std::string day;
-  for (const char c : claim.date) {
-    if (c != '-') day += c;
-  }
-  return claim.region + "-P" + std::to_string(claim.protocol) + "-D" + day;
-}
-
-std::vector<std::string> ProblemTexts(const std::vector<Problem>& problems) {
-  std::vector<std::string> texts;
-  texts.reserve(problems.size());
-  for (const Problem& problem : problems) texts.push_back(problem.text);
-  return texts;
-}
-
 ClientAnswer AnswerClient(const ClientFacts& facts, const std::vector<Release>& catalogue,
                           const ClientPlace& place, const AnswerSetting& setting) {
   ClientAnswer answer;

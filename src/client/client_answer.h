@@ -145,10 +145,4 @@ const char* MatchKindName(MatchKind kind);
 // "one", "exact", "ambiguous", "dateFitsNone", "unknownNumber" or "noVersion".
 const char* VerdictName(MatchVerdict verdict);
 
-// "L2EU-P447-D20240327": the claim as its folder name wrote it.
-std::string FolderClaimName(const FolderClaim& claim);
-
-// The problems' sentences, in order.
-std::vector<std::string> ProblemTexts(const std::vector<Problem>& problems);
-
 }  // namespace l2bi
