@@ -159,7 +159,7 @@ Json Row(const ClientFiles& files, const ClientFacts& facts, const ClientAnswer&
   const FactLine* built = FindFact(answer, "built");
   const std::size_t problems = answer.problems.size();
   Json row;
-  row["place"] = Text(files.folder.empty() ? files.engine : files.folder);
+  row["place"] = Text(PlaceName(files));
   row["release"] = ReleaseTitle(answer);
   row["protocol"] = protocol ? protocol->text : std::string();
   row["built"] = facts.engine.buildTimestamp ? FormatIsoDay(*facts.engine.buildTimestamp)

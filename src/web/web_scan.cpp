@@ -686,10 +686,8 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
     });
     l2bi::RunGuarded("making the catalogue entry", result->problem, [&] {
       // The entry holds every fact whole, as the scanner's does: from the whole facts'
-      // answer. Loose files have no folder of their own: it names the engine they were given
-      // as.
-      const std::string& folder =
-          result->files.folder.empty() ? result->files.engine : result->files.folder;
+      // answer.
+      const std::string& folder = l2bi::PlaceName(result->files);
       if (!cut) {
         result->draftEntry = l2bi::DraftEntry(result->facts, result->answer, folder);
       } else {
