@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/info_txt.h"
 #include "client/run_summary.h"
 #include "report/build_date.h"
 #include "report/plain_text.h"
@@ -254,8 +255,7 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   shown["servers"] = Servers(answer);
   shown["entryStep"] = entryStep;
   shown["announcement"] = Announcement(answer);
-  shown["actionNote"] =
-      infoTxtWritten ? "" : "l2buildinfo.exe would write no info.txt for this client.";
+  shown["actionNote"] = infoTxtWritten ? "" : "No info.txt: " + NoInfoTxtReason(facts) + ".";
   // The line as "Copy JSON" copies it: its strings hold no control for ShownText to write
   // out, so what a person copies from the panel is the same JSON.
   shown["jsonLine"] = jsonLine ? ShownCut(*jsonLine, kShownJsonLineCharacters) : Json(nullptr);

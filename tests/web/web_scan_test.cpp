@@ -743,6 +743,22 @@ TEST(WebScanTest, TheFolderNamesProblemIsAddedOnce) {
   l2bi_free_result(result);
 }
 
+// An engine without the export the exe calls: no info.txt, said in the scanner's words.
+TEST(WebScanTest, AnEngineWithoutTheExportSaysWhyThereIsNoInfoTxt) {
+  Tab tab;
+  WebChoice* choice = Choose({"c/Engine.dll"});
+  const Bytes engine = ClaimingLibrary(0x00100000);
+  WebScanResult* result = StartScan(tab.page, choice, 0, Read(engine), std::nullopt);
+  l2bi_free_choice(choice);
+  l2bi_make_results(result, 0, 0);
+  const Scanned scanned = ReadOut(result);
+  EXPECT_EQ(scanned.infoTxt, std::nullopt);
+  EXPECT_EQ(scanned.shown["actionNote"],
+            "No info.txt: l2buildinfo.exe writes none for this engine.");
+  EXPECT_EQ(scanned.shown["withProblems"], true);
+  l2bi_free_result(result);
+}
+
 // The digests reach the JSON line as the scanner's --hash gives them: only for a library
 // whose bytes were read, and only when the browser could take them at all.
 TEST(WebScanTest, DigestsAreKeptOnlyForLibrariesRead) {
