@@ -69,11 +69,8 @@ AnsweredRelease Answered(const ReleaseCandidate& candidate, const ReleaseMatch& 
                          bool ruledOut) {
   const Release& release = *candidate.release;
   AnsweredRelease answered{&release, candidate.match, candidate.fit, ReleaseName(release),
-                           std::string(), Reason(candidate, match, ruledOut), std::nullopt,
-                           std::nullopt};
+                           std::string(), Reason(candidate, match, ruledOut)};
   answered.title = answered.name + kDot + ConfidenceName(release.confidence) + " confidence";
-  if (release.builtFrom) answered.windowFrom = Day(*release.builtFrom);
-  if (release.builtTo) answered.windowTo = Day(*release.builtTo);
   return answered;
 }
 

@@ -64,7 +64,6 @@ struct AnsweredRelease {
   std::string name;     // "Main · Gracia Epilogue (NA, RU)"
   std::string title;    // the name and the confidence: "Main · Gracia Epilogue (NA, RU) · high"
   std::string reason;   // how it matched, or why it was ruled out
-  std::optional<std::string> windowFrom, windowTo;  // "2016-03-29"; none at an open end
 };
 
 enum class FactState {
