@@ -16,10 +16,4 @@ std::optional<std::string> InfoTxtBytes(const ClientFacts& facts) {
   return bytes;
 }
 
-std::string NoInfoTxtReason(const ClientFacts& facts) {
-  return facts.engine.exportForwardedTo
-             ? "what l2buildinfo.exe writes for this engine cannot be known from these files"
-             : "l2buildinfo.exe writes none for this engine";
-}
-
 }  // namespace l2bi

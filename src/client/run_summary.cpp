@@ -1,6 +1,6 @@
 #include "client/run_summary.h"
 
-#include "report/plain_text.h"
+#include "report/grouped_number.h"
 
 namespace l2bi {
 namespace {

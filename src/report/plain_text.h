@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -61,8 +60,5 @@ std::string ShownText(std::string_view text, TextSource source);
 // continue a character starts one), counted without writing it out: a text may be hundreds of
 // megabytes long.
 std::size_t ShownLength(std::string_view text, TextSource source);
-
-// "1,234,567": a count with a comma between each group of three digits.
-std::string GroupedNumber(std::uint64_t number);
 
 }  // namespace l2bi

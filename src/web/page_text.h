@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report/plain_text.h"  // GroupedNumber
+#include "report/grouped_number.h"
 
 namespace l2bi {
 
