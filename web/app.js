@@ -596,7 +596,7 @@
     const keep = (kept) => {
       if (list.kept.length === 0) performance.measure('l2bi-complete', 'l2bi-handover');
       list.kept.push(kept);
-      if (kept.shown.problems.length > 0) ++withProblems;
+      if (kept.shown.withProblems) ++withProblems;
       if (several) {
         addRow(list, list.kept.length - 1);
         if (list.kept.length === 1) arrived(null, 'clients-title');

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "catalogue/catalogue_reading.h"
+#include "catalogue/source_address.h"
 #include "report/plain_text.h"
 
 namespace l2bi {
@@ -17,12 +18,12 @@ namespace {
 std::optional<std::string> SourcePlace(const std::string& source) {
   static const std::regex kRepository(
       "^([A-Za-z0-9][A-Za-z0-9_.-]*/[A-Za-z0-9_.-]+) [^ ]+ @[0-9a-f]{7,40}(?![0-9A-Za-z])");
-  static const std::regex kAddress("^https?://(www\\.)?([^/\\s:?#]+)");
   static const std::regex kPublication(
       "^([^a-z\\s(][^()]*?) \\(([0-9]{4})(-(0[1-9]|1[0-2])(-(0[1-9]|[12][0-9]|3[01]))?)?\\)");
   std::smatch match;
   if (std::regex_search(source, match, kRepository)) return AsciiLowerCase(match[1].str());
-  if (std::regex_search(source, match, kAddress)) return AsciiLowerCase(match[2].str());
+  const std::string host = SourceHost(source);
+  if (!host.empty()) return host;
   if (std::regex_search(source, match, kPublication)) return AsciiLowerCase(match[1].str());
   return std::nullopt;
 }

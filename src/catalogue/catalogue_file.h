@@ -29,12 +29,18 @@
 // ComputeReleaseWindows says.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "catalogue/release.h"
 
 namespace l2bi {
+
+// The largest catalogue file read, by the scanner and by the page alike: far more than any
+// list of releases needs, and little enough that a wrong file (a disk image, an endless
+// device) is an error, not a long wait.
+constexpr std::uint32_t kMaxCatalogueFileSize = 16u * 1024u * 1024u;
 
 // Parses `text`, the contents of the file `fileName`, and appends its entries to `out` in the
 // file's order, each with origin = fileName and its window computed from the file's signs. On

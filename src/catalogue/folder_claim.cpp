@@ -95,4 +95,12 @@ std::optional<std::string> CompareFolderClaim(const FolderClaim& claim,
   return problem;
 }
 
+std::string FolderClaimName(const FolderClaim& claim) {
+  std::string day;
+  for (const char c : claim.date) {
+    if (c != '-') day += c;
+  }
+  return claim.region + "-P" + std::to_string(claim.protocol) + "-D" + day;
+}
+
 }  // namespace l2bi

@@ -30,6 +30,9 @@ constexpr std::uint32_t kFolderDateSlackSeconds = 7u * kSecondsPerDay;
 // seen: pass an absolute path to have every parent considered.
 std::optional<FolderClaim> ReadFolderClaim(const std::string& folderPath);
 
+// "L2EU-P447-D20240327": the claim as a folder name writes it, the form ReadFolderClaim reads.
+std::string FolderClaimName(const FolderClaim& claim);
+
 // The problem, as one sentence, when the files disagree with the claim; none when they agree
 // or when nothing can be compared. Two things are compared:
 // - the protocol, when the files gave one: "the folder name says protocol 447, the files say

@@ -227,7 +227,7 @@ namespace {
 std::string OpenWords(ArchiveStatus status, const std::string& message) {
   switch (status) {
     case ArchiveStatus::kNotAnArchive:
-      return "not an archive or library this program reads: " + message;
+      return NotReadWords(message);
     case ArchiveStatus::kEncrypted:
       return message + "; no password is ever asked for";
     case ArchiveStatus::kUnsupported:
@@ -301,6 +301,16 @@ ArchivedPlace PlaceInArchive(const std::string& archive, const std::string& clai
   place.engineName = client.engine.name;
   if (client.core) place.coreName = client.core->name;
   return place;
+}
+
+std::string NoClientInFolderOrArchives(std::size_t archives) {
+  const std::string counted =
+      archives == 1 ? std::string("archive") : std::to_string(archives) + " archives";
+  return "no client in it (no Engine.dll, nor in the " + counted + " in it)";
+}
+
+std::string NotReadWords(const std::string& what) {
+  return "not an archive or library this program reads: " + what;
 }
 
 }  // namespace l2bi

@@ -5,6 +5,7 @@
 // archive, which is never opened.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -65,6 +66,16 @@ ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes,
 // What an archive that was named to be read, and holds neither a client nor a problem, is
 // said to be: "no client in it (no Engine.dll)", after the archive's path.
 constexpr char kNoClientInArchive[] = "no client in it (no Engine.dll)";
+
+// What a folder named to be read, in which `archives` archives (1 or more) were found and
+// read, is said to be when neither it nor they hold a client: "no client in it (no
+// Engine.dll, nor in the 2 archives in it)", after the folder's path.
+std::string NoClientInFolderOrArchives(std::size_t archives);
+
+// What a file named to be read that is neither an archive this program reads nor a library
+// is said to be, after its path: "not an archive or library this program reads: " and `what`,
+// what its first bytes are ("it begins 50 4B 20 69 …", or the archive reader's own words).
+std::string NotReadWords(const std::string& what);
 
 // The facts of a client found in an archive, scanned from the bytes the archive gave as
 // ScanClient scans a client on disk, with the cipher counts of its folders and its own

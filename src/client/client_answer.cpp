@@ -69,11 +69,8 @@ AnsweredRelease Answered(const ReleaseCandidate& candidate, const ReleaseMatch& 
                          bool ruledOut) {
   const Release& release = *candidate.release;
   AnsweredRelease answered{&release, candidate.match, candidate.fit, ReleaseName(release),
-                           std::string(), Reason(candidate, match, ruledOut), std::nullopt,
-                           std::nullopt};
+                           std::string(), Reason(candidate, match, ruledOut)};
   answered.title = answered.name + kDot + ConfidenceName(release.confidence) + " confidence";
-  if (release.builtFrom) answered.windowFrom = Day(*release.builtFrom);
-  if (release.builtTo) answered.windowTo = Day(*release.builtTo);
   return answered;
 }
 
@@ -315,6 +312,18 @@ std::string ReleaseWithProtocols(const Release& release,
   return Shown(release.line + kDot + release.name + " (" + Joined(inside, ", ") + ")");
 }
 
+std::string ReleaseTitle(const Release& release) {
+  return ReleaseName(release) + kDot + ConfidenceName(release.confidence);
+}
+
+std::string ProtocolNumbers(const Release& release) {
+  std::string numbers;
+  for (const std::uint32_t number : release.protocols) {
+    numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+  }
+  return numbers;
+}
+
 std::string WindowText(const Release& release) {
   if (!release.builtFrom && !release.builtTo) return std::string();
   return (release.builtFrom ? Day(*release.builtFrom) : std::string("(open)")) + kEllipsis +
@@ -364,21 +373,6 @@ const char* VerdictName(MatchVerdict verdict) {
       return "dateFitsNone";
   }
   return "noVersion";
-}
-
-std::string FolderClaimName(const FolderClaim& claim) {
-  std::string day;
-  for (const char c : claim.date) {
-    if (c != '-') day += c;
-  }
-  return claim.region + "-P" + std::to_string(claim.protocol) + "-D" + day;
-}
-
-std::vector<std::string> ProblemTexts(const std::vector<Problem>& problems) {
-  std::vector<std::string> texts;
-  texts.reserve(problems.size());
-  for (const Problem& problem : problems) texts.push_back(problem.text);
-  return texts;
 }
 
 ClientAnswer AnswerClient(const ClientFacts& facts, const std::vector<Release>& catalogue,

@@ -64,7 +64,6 @@ struct AnsweredRelease {
   std::string name;     // "Main · Gracia Epilogue (NA, RU)"
   std::string title;    // the name and the confidence: "Main · Gracia Epilogue (NA, RU) · high"
   std::string reason;   // how it matched, or why it was ruled out
-  std::optional<std::string> windowFrom, windowTo;  // "2016-03-29"; none at an open end
 };
 
 enum class FactState {
@@ -122,6 +121,12 @@ ClientAnswer AnswerClient(const ClientFacts& facts, const std::vector<Release>& 
 // "Main · Gracia Epilogue (NA, RU)".
 std::string ReleaseName(const Release& release);
 
+// A release as a list of the catalogue names it: "Main · Gracia Epilogue (NA, RU) · high".
+std::string ReleaseTitle(const Release& release);
+
+// The release's protocol numbers, in the catalogue's order: "146, 148, 152".
+std::string ProtocolNumbers(const Release& release);
+
 // "Main · Hellbound (KR, protocol 851)": the release's name with those of its protocol
 // numbers that `keep` keeps (every one when it is empty).
 std::string ReleaseWithProtocols(const Release& release,
@@ -138,11 +143,5 @@ const char* MatchKindName(MatchKind kind);
 
 // "one", "exact", "ambiguous", "dateFitsNone", "unknownNumber" or "noVersion".
 const char* VerdictName(MatchVerdict verdict);
-
-// "L2EU-P447-D20240327": the claim as its folder name wrote it.
-std::string FolderClaimName(const FolderClaim& claim);
-
-// The problems' sentences, in order.
-std::vector<std::string> ProblemTexts(const std::vector<Problem>& problems);
 
 }  // namespace l2bi

@@ -21,6 +21,12 @@ struct ClientFiles {
   std::optional<std::string> archive;  // the archive's path; none on disk
 };
 
+// Where a client is, as its line in a list and its catalogue entry name it: its folder, or,
+// for libraries given loose (the page's files dropped without a folder), the engine as given.
+inline const std::string& PlaceName(const ClientFiles& files) {
+  return files.folder.empty() ? files.engine : files.folder;
+}
+
 // What a library file says of itself beyond the build facts: a second path and a second
 // date from its debug record, its version resource, and its SHA-256 when that was asked
 // for. Each is none where the file does not have it or it could not be read.

@@ -15,4 +15,11 @@ namespace l2bi {
 // files (the export is forwarded to another library).
 std::optional<std::string> InfoTxtBytes(const ClientFacts& facts);
 
+// Why there is no info.txt for a client whose InfoTxtBytes is none, for the scanner's "no
+// info.txt: " after the engine's path and the page's note alike: "l2buildinfo.exe writes none
+// for this engine", or, when the engine's export is forwarded to another library (the exe
+// would go on into code these files do not hold), "what l2buildinfo.exe writes for this
+// engine cannot be known from these files".
+std::string NoInfoTxtReason(const ClientFacts& facts);
+
 }  // namespace l2bi

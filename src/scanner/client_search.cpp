@@ -210,7 +210,7 @@ void ClientFinder::ExamineFile(const std::string& file) {
       if (IsLaterVolumeName(FileNameOf(file))) {
         Problem(file + ": a later volume of a multi-volume archive; name its first volume");
       } else {
-        noClient_ = "not an archive or library this program reads: " + what;
+        noClient_ = NotReadWords(what);
       }
       return;
     case FileHead::kLibrary:
@@ -268,10 +268,7 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
 std::string ClientFinder::NoClientReason() const {
   if (!noClient_.empty()) return noClient_;
   if (archivesFound_ == 0 || archiveNamed_) return kNoClientInArchive;
-  const std::string archives = archivesFound_ == 1
-                                   ? std::string("archive")
-                                   : std::to_string(archivesFound_) + " archives";
-  return "no client in it (no Engine.dll, nor in the " + archives + " in it)";
+  return NoClientInFolderOrArchives(archivesFound_);
 }
 
 ClientSearch FindClients(const std::string& argument, bool archives) {

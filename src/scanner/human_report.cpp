@@ -63,10 +63,8 @@ std::string HumanBlock(const std::string& folder, const ClientAnswer& answer, bo
 
 std::string HumanReleaseLine(const Release& release) {
   std::string line = ReleaseName(release) + kDot +
-                     (release.protocols.size() == 1 ? "protocol " : "protocols ");
-  for (std::size_t i = 0; i < release.protocols.size(); ++i) {
-    line += (i == 0 ? "" : ", ") + std::to_string(release.protocols[i]);
-  }
+                     (release.protocols.size() == 1 ? "protocol " : "protocols ") +
+                     ProtocolNumbers(release);
   const std::string window = WindowText(release);
   if (!window.empty()) line += std::string(kDot) + "built " + window;
   line += kDot;
@@ -84,12 +82,9 @@ std::string HumanReleaseLine(const Release& release) {
 std::string HumanProtocolBlock(const ProtocolQuery& query) {
   std::string block = Shown(query.sentence) + "\n";
   for (const Release* release : query.releases) {
-    Line(block, "release", ReleaseName(*release) + kDot + ConfidenceName(release->confidence));
-    std::string protocols;
-    for (const std::uint32_t number : release->protocols) {
-      protocols += (protocols.empty() ? "" : ", ") + std::to_string(number);
-    }
-    Line(block, release->protocols.size() == 1 ? "protocol" : "protocols", protocols);
+    Line(block, "release", ReleaseTitle(*release));
+    Line(block, release->protocols.size() == 1 ? "protocol" : "protocols",
+         ProtocolNumbers(*release));
     const std::string window = WindowText(*release);
     Line(block, "window", window.empty() ? "none: no dated sign" : window);
     if (release->fromBasis) More(block, "from: " + *release->fromBasis);

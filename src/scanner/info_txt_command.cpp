@@ -20,12 +20,7 @@ ExitCode WriteInfoTxt(const Client& client, const std::string& target) {
   }
   const std::optional<std::string> bytes = InfoTxtBytes(client.facts);
   if (!bytes) {
-    // A forwarded export: the exe would go on, into code these files do not hold.
-    Error(client.files.engine +
-          (client.facts.engine.exportForwardedTo
-               ? ": no info.txt: what l2buildinfo.exe writes for this engine cannot be known "
-                 "from these files"
-               : ": no info.txt: l2buildinfo.exe writes none for this engine"));
+    Error(client.files.engine + ": no info.txt: " + NoInfoTxtReason(client.facts));
     return ExitCode::kProblem;
   }
   if (target == "-") return WriteOutput(*bytes) ? exitCode : ExitCode::kProblem;

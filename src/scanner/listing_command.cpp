@@ -7,6 +7,7 @@
 
 #include "client/client_json.h"
 #include "client/draft_entry.h"
+#include "client/run_summary.h"
 #include "platform/scan_system.h"
 #include "platform/threads.h"
 #include "scanner/client_search.h"
@@ -92,9 +93,7 @@ ExitCode RunListing(const ScanArguments& arguments, const std::vector<Release>& 
     progress.Count();
   };
   bool anyResult = false;
-  std::size_t named = 0;
-  std::size_t unnamed = 0;
-  std::size_t withProblems = 0;
+  RunCount count;
   std::string outputError;
   // Since the current PATH's search began: the clients written, and its archives' problems.
   std::size_t pathClients = 0;
@@ -121,8 +120,8 @@ ExitCode RunListing(const ScanArguments& arguments, const std::vector<Release>& 
     pathArchiveProblems += item.found->archiveProblems.size();
     std::string text;
     for (const Client& client : item.found->clients) {
-      if (!client.answer.complete) exitCode = Merge(exitCode, ExitCode::kProblem);
-      ++(!client.answer.complete ? withProblems : client.answer.settled ? named : unnamed);
+      if (HasProblems(client.answer)) exitCode = Merge(exitCode, ExitCode::kProblem);
+      CountClient(client.answer, &count);
       if (arguments.json) {
         text += ClientJsonLine(client.files, client.facts, client.answer, arguments.hash) + "\n";
       } else if (arguments.draftEntry) {
@@ -136,7 +135,10 @@ ExitCode RunListing(const ScanArguments& arguments, const std::vector<Release>& 
     if (!text.empty() && !WriteStandardOutput(text, &outputError)) return false;
     // An archive's own problems after what it held: a damaged one ends early.
     for (const std::string& problem : item.found->archiveProblems) Error(problem);
-    if (!item.found->archiveProblems.empty()) exitCode = Merge(exitCode, ExitCode::kProblem);
+    if (!item.found->archiveProblems.empty()) {
+      exitCode = Merge(exitCode, ExitCode::kProblem);
+      ++count.archivesWithProblems;
+    }
     return true;
   };
   const bool written = RunOrdered(arguments.jobs, kAhead, produce, scan, emit);
@@ -146,8 +148,8 @@ ExitCode RunListing(const ScanArguments& arguments, const std::vector<Release>& 
     return Merge(exitCode, ExitCode::kProblem);
   }
   // A person at a terminal sees how the whole run went, problems and all, at its end.
-  if (StandardErrorIsTerminal() && named + unnamed + withProblems > 1) {
-    const std::string line = ClosingCount(named, unnamed, withProblems) + "\n";
+  if (StandardErrorIsTerminal() && count.clients > 1) {
+    const std::string line = RunSummary(count) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
   return exitCode;

@@ -35,15 +35,6 @@ void ProgressLine::Count() {
   writing_.clear();
 }
 
-std::string ClosingCount(std::size_t named, std::size_t unnamed, std::size_t withProblems) {
-  const std::size_t clients = named + unnamed + withProblems;
-  std::string line = std::to_string(clients) + (clients == 1 ? " client: " : " clients: ") +
-                     std::to_string(named) + " named";
-  if (unnamed > 0) line += ", " + std::to_string(unnamed) + " not named";
-  if (withProblems > 0) line += ", " + std::to_string(withProblems) + " with problems";
-  return line;
-}
-
 void ProgressLine::Clear() {
   if (!shown_ || width_ == 0) return;
   // Spaces rather than an escape sequence: older Windows consoles show escapes as text.

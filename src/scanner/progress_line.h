@@ -39,9 +39,4 @@ class ProgressLine {
   std::size_t width_ = 0;  // of the line last shown, written only while `writing_` is held
 };
 
-// The line that closes a run of more than one client on a terminal: "60 clients: 56 named, 4
-// with problems". A client with a problem counts there alone; one without is named when its
-// release is settled, else "not named". Parts of zero are left out, but for "named".
-std::string ClosingCount(std::size_t named, std::size_t unnamed, std::size_t withProblems);
-
 }  // namespace l2bi

@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_file.h"  // kMaxCatalogueFileSize
 #include "catalogue/release.h"
 
 namespace l2bi {
-
-// The largest catalogue file read: far more than any list of releases needs, and little
-// enough that a wrong file (a disk image, an endless device) is an error, not a long wait.
-constexpr std::size_t kMaxCatalogueFileSize = 16u * 1024u * 1024u;
 
 // The user's own catalogue: releases.toml in the l2buildinfo folder of the user's
 // configuration folder (see UserConfigFolder); none when the system names no such folder.

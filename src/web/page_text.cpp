@@ -15,16 +15,6 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-std::string GroupedNumber(std::uint64_t number) {
-  const std::string digits = std::to_string(number);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
 std::string NoClientSentence(std::size_t files) {
   return "No Engine.dll among the " + Counted(files, "file", "files") +
          " given: drop the client's Engine.dll and Core.dll, or its system folder.";
@@ -63,26 +53,6 @@ std::string DecimalSize(double bytes) {
 std::string ArchiveProgressSentence(const std::string& archive, double read, double size) {
   return "Reading the archive " + Shown(archive) + ": " + DecimalSize(read) + " of " +
          DecimalSize(size) + kEllipsis;
-}
-
-std::string ListSummary(std::size_t clients, std::size_t withProblems,
-                        std::size_t archivesWithProblems) {
-  const std::string read = Counted(clients, "client", "clients") + " read";
-  std::string summary;
-  if (clients == 0) {
-    summary = "No client read.";
-  } else if (withProblems == 0) {
-    summary = read + ", none with problems.";
-  } else if (withProblems == clients) {
-    summary = read + (clients == 1 ? "; it has problems." : "; all of them have problems.");
-  } else {
-    summary = read + "; " + GroupedNumber(withProblems) + " of them " +
-              (withProblems == 1 ? "has problems." : "have problems.");
-  }
-  if (archivesWithProblems == 0) return summary;
-  return summary + " " +
-         Counted(archivesWithProblems, "archive has problems of its own.",
-                 "archives have problems of their own.");
 }
 
 std::string LinesCopiedSentence(std::size_t lines) {

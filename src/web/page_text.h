@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "report/grouped_number.h"
+
 namespace l2bi {
 
 // "No Engine.dll among the 3 files given: drop the client's Engine.dll and Core.dll, or its
@@ -34,11 +36,6 @@ std::string ArchiveProgressSentence(const std::string& archive, double read, dou
 
 // The problem of an archive whose reading a person stopped, after its path.
 constexpr char kArchiveStopped[] = "its reading was stopped before the end: no client in it is listed";
-
-// "60 clients read; 3 of them have problems.", then, when archives given have problems of
-// their own, "1 archive has problems of its own." ("No client read." when there is none.)
-std::string ListSummary(std::size_t clients, std::size_t withProblems,
-                        std::size_t archivesWithProblems = 0);
 
 // "60 JSON lines copied."
 std::string LinesCopiedSentence(std::size_t lines);
@@ -67,8 +64,5 @@ std::string CatalogueInForce(std::size_t builtIn,
 
 // "Something went wrong reading the files: <what the browser said>. …"
 std::string PageFailure(const std::string& what);
-
-// "1,234,567": a count with a comma between each group of three digits.
-std::string GroupedNumber(std::uint64_t number);
 
 }  // namespace l2bi

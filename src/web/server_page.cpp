@@ -12,19 +12,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr char kDot[] = " \xC2\xB7 ";  // " · "
 constexpr char kNoneInForce[] = " No server's configuration is in force.";
 
 std::string Shown(const std::string& text) { return ShownText(text, TextSource::kSystem); }
 
 Json ShownRelease(const Release& release) {
   Json shown;
-  shown["title"] = ReleaseName(release) + kDot + ConfidenceName(release.confidence);
-  std::string protocols;
-  for (const std::uint32_t number : release.protocols) {
-    protocols += (protocols.empty() ? "" : ", ") + std::to_string(number);
-  }
-  shown["protocols"] = (release.protocols.size() == 1 ? "protocol " : "protocols ") + protocols;
+  shown["title"] = ReleaseTitle(release);
+  shown["protocols"] =
+      (release.protocols.size() == 1 ? "protocol " : "protocols ") + ProtocolNumbers(release);
   const std::string window = WindowText(release);
   shown["window"] = window.empty() ? std::string("no window: no dated sign") : "built " + window;
   Json basis = Json::array();

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/info_txt.h"
+#include "client/run_summary.h"
 #include "report/build_date.h"
 #include "report/plain_text.h"
 #include "web/page_text.h"
@@ -158,7 +160,7 @@ Json Row(const ClientFiles& files, const ClientFacts& facts, const ClientAnswer&
   const FactLine* built = FindFact(answer, "built");
   const std::size_t problems = answer.problems.size();
   Json row;
-  row["place"] = Text(files.folder.empty() ? files.engine : files.folder);
+  row["place"] = Text(PlaceName(files));
   row["release"] = ReleaseTitle(answer);
   row["protocol"] = protocol ? protocol->text : std::string();
   row["built"] = facts.engine.buildTimestamp ? FormatIsoDay(*facts.engine.buildTimestamp)
@@ -177,14 +179,6 @@ std::string Announcement(const ClientAnswer& answer) {
   return "Result: " + release + ", " + protocol + ".";
 }
 
-bool IsAddressCharacter(char c) {
-  // RFC 3986's unreserved and reserved characters, and '%' for escapes.
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  for (const char allowed : std::string("-._~:/?#[]@!$&'()*+,;=%")) {
-    if (c == allowed) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -204,29 +198,6 @@ CutText CutUtf8(const std::string& text, std::size_t limit) {
   return cut;
 }
 
-std::string SourceAddress(const std::string& source) {
-  std::size_t scheme = 0;
-  if (source.rfind("https://", 0) == 0) {
-    scheme = 8;
-  } else if (source.rfind("http://", 0) == 0) {
-    scheme = 7;
-  } else {
-    return std::string();
-  }
-  std::size_t run = scheme;
-  while (run < source.size() && IsAddressCharacter(source[run])) ++run;
-  // An address ends at a space or the end; any other character after it ('"', '<') means
-  // this is not one.
-  if (run < source.size() && source[run] != ' ') return std::string();
-  // "https://host/page: what it says": the colon before the words is not the address's.
-  std::size_t end = run;
-  while (end > scheme && (source[end - 1] == ':' || source[end - 1] == ',' ||
-                          source[end - 1] == '.' || source[end - 1] == ';')) {
-    --end;
-  }
-  if (end == scheme) return std::string();
-  return source.substr(0, end);
-}
 
 ShownFacts CutLongTexts(const ClientFacts& facts) {
   ShownFacts shown{facts, {}};
@@ -273,6 +244,8 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   shown["release"] = ReleaseObject(answer);
   shown["facts"] = Facts(answer, moreCharacters);
   shown["problems"] = std::move(problems);
+  // Whether the list's closing summary counts the client among those with problems.
+  shown["withProblems"] = HasProblems(answer);
   shown["noProblems"] = !answer.problems.empty() ? ""
                         : cipherUnknown         ? "None in the libraries given; the file cipher needs "
                                                   "the client's folder."
@@ -282,8 +255,7 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
   shown["servers"] = Servers(answer);
   shown["entryStep"] = entryStep;
   shown["announcement"] = Announcement(answer);
-  shown["actionNote"] =
-      infoTxtWritten ? "" : "l2buildinfo.exe would write no info.txt for this client.";
+  shown["actionNote"] = infoTxtWritten ? "" : "No info.txt: " + NoInfoTxtReason(facts) + ".";
   // The line as "Copy JSON" copies it: its strings hold no control for ShownText to write
   // out, so what a person copies from the panel is the same JSON.
   shown["jsonLine"] = jsonLine ? ShownCut(*jsonLine, kShownJsonLineCharacters) : Json(nullptr);

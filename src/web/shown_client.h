@@ -76,9 +76,4 @@ std::string ShownClientJson(const ClientFiles& files, const ClientFacts& facts,
                             const std::string* jsonLine,
                             const std::map<std::string, std::size_t>& moreCharacters);
 
-// The web address a catalogue source begins with ("https://host/path: what it says"), or ""
-// when it does not begin with one: only http and https, and only characters an address may
-// hold, so that the page can make it a link without any other check.
-std::string SourceAddress(const std::string& source);
-
 }  // namespace l2bi

@@ -1,6 +1,7 @@
 #include "web/shown_sources.h"
 
 #include "report/plain_text.h"
+#include "catalogue/source_address.h"
 #include "web/shown_client.h"
 
 namespace l2bi {

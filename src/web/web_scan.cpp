@@ -13,6 +13,7 @@
 
 #include "archive/archive_signature.h"
 #include "catalogue/built_in_releases.h"
+#include "catalogue/catalogue_file.h"  // kMaxCatalogueFileSize
 #include "client/client_answer.h"
 #include "client/client_json.h"
 #include "client/client_scan.h"
@@ -20,6 +21,7 @@
 #include "client/file_cipher.h"
 #include "client/game_libraries.h"
 #include "client/info_txt.h"
+#include "client/run_summary.h"
 #include "report/plain_text.h"
 #include "web/archived_client_record.h"
 #include "web/dropped_heads.h"
@@ -31,10 +33,6 @@
 #include "web/shown_client.h"
 
 namespace l2bi {
-
-// The largest catalogue file read, as the scanner's: far more than any list of releases
-// needs, little enough that a wrong file is an error rather than a long wait.
-constexpr std::uint32_t kMaxCatalogueFileSize = 16u * 1024u * 1024u;
 
 struct WebPage {
   std::vector<Release> catalogue = BuiltInReleases();  // in force
@@ -493,7 +491,7 @@ const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t clients,
                                 std::uint32_t withProblems,
                                 std::uint32_t archivesWithProblems) noexcept {
   return l2bi::Sentence(choice->text, [&] {
-    return l2bi::ListSummary(clients, withProblems, archivesWithProblems);
+    return l2bi::RunSummary({clients, withProblems, archivesWithProblems});
   });
 }
 
@@ -688,10 +686,8 @@ void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
     });
     l2bi::RunGuarded("making the catalogue entry", result->problem, [&] {
       // The entry holds every fact whole, as the scanner's does: from the whole facts'
-      // answer. Loose files have no folder of their own: it names the engine they were given
-      // as.
-      const std::string& folder =
-          result->files.folder.empty() ? result->files.engine : result->files.folder;
+      // answer.
+      const std::string& folder = l2bi::PlaceName(result->files);
       if (!cut) {
         result->draftEntry = l2bi::DraftEntry(result->facts, result->answer, folder);
       } else {

@@ -198,7 +198,7 @@ const char* l2bi_choice_archive_stopped(l2bi::WebChoice* choice, std::uint32_t i
 
 // Once every item is read, `clients` of them clients (those found inside archives too) and
 // `archivesWithProblems` archives with problems of their own: "60 clients read; 3 of them
-// have problems." (ListSummary).
+// have problems." (RunSummary, the scanner's closing line too).
 const char* l2bi_choice_summary(l2bi::WebChoice* choice, std::uint32_t clients,
                                 std::uint32_t withProblems,
                                 std::uint32_t archivesWithProblems) noexcept;

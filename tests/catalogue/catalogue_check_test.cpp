@@ -8,6 +8,7 @@
 
 #include "bad_catalogues.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/source_address.h"
 
 namespace l2bi {
 namespace {
@@ -228,6 +229,30 @@ TEST(CheckCatalogueTest, AnUnreadableFileIsOneFault) {
   const std::vector<std::string> faults = CheckCatalogue("[[release]\nline = 1\n", "e.toml");
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_EQ(faults[0].rfind("e.toml:1: ", 0), 0u) << faults[0];
+}
+
+// The site a source names, which tells sources from different sites apart, is read from the
+// same start as the page's link; characters the page would not link still leave the site.
+TEST(SourceHostTest, NamesTheSiteAnAddressAtTheStartPointsTo) {
+  const struct {
+    const char* source;
+    const char* host;
+  } cases[] = {
+      {"https://www.atlgn.com/2019/08/06/update/: Classic live", "atlgn.com"},
+      {"http://www.Example.org:8080/b", "example.org"},
+      {"https://a.example/\xE2\x80\xAEgnp.exe", "a.example"},
+      {"https://a.example/<a>", "a.example"},
+      {"https://news1.kr?id=1", "news1.kr"},
+      {"https://www./", "www."},
+      {"https://", ""},
+      {"HTTPS://example.com/", ""},
+      {"see https://example.com/", ""},
+      {"ax-grymyr/l2dn-server L2Dn/Documentation/Clients.md @4e7ceeb", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(SourceHost(c.source), c.host);
+  }
 }
 
 }  // namespace

@@ -58,6 +58,30 @@ std::uint32_t At(const char* day, std::uint32_t secondsIntoDay) {
   return *ParseIsoDay(day) + secondsIntoDay;
 }
 
+// The name a claim is written back as is the one it was read from, up to the first name
+// part after the date, and reads back as the same claim.
+TEST(FolderClaimNameTest, WritesTheClaimAsItsFolderNameReadsIt) {
+  const struct {
+    const char* folder;
+    const char* name;
+  } cases[] = {
+      {"clients/L2EU-P447-D20240327-P-230809-240401-1", "L2EU-P447-D20240327"},
+      {"kr/K1-P2147483647-D21060206", "K1-P2147483647-D21060206"},
+      {"x/a-P1-D19700101-", "a-P1-D19700101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::optional<FolderClaim> claim = ReadFolderClaim(c.folder);
+    ASSERT_TRUE(claim.has_value());
+    EXPECT_EQ(FolderClaimName(*claim), c.name);
+    const std::optional<FolderClaim> again = ReadFolderClaim(FolderClaimName(*claim));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->region, claim->region);
+    EXPECT_EQ(again->protocol, claim->protocol);
+    EXPECT_EQ(again->date, claim->date);
+  }
+}
+
 TEST(CompareFolderClaimTest, ReportsOnlyClearDisagreements) {
   const FolderClaim claim = *ReadFolderClaim("/srv/L2EU-P447-D20240327-P-230809-240401-1");
   const std::uint32_t slackEnd = At("2024-03-27", kLastSecondOfDay) + kFolderDateSlackSeconds;

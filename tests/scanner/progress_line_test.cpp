@@ -47,22 +47,5 @@ TEST(ProgressLineTest, ShowsNothingWhenStandardErrorIsNoTerminal) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(ClosingCountTest, SaysHowTheClientsWentWithoutEmptyParts) {
-  const struct {
-    std::size_t named, unnamed, withProblems;
-    const char* line;
-  } cases[] = {
-      {56, 0, 4, "60 clients: 56 named, 4 with problems"},
-      {2, 1, 2, "5 clients: 2 named, 1 not named, 2 with problems"},
-      {2, 0, 0, "2 clients: 2 named"},
-      {0, 3, 0, "3 clients: 0 named, 3 not named"},
-      {0, 0, 1, "1 client: 0 named, 1 with problems"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(ClosingCount(c.named, c.unnamed, c.withProblems), c.line);
-  }
-}
-
 }  // namespace
 }  // namespace l2bi

@@ -582,25 +582,43 @@ TEST_F(ScanCliTest, ARunOfSeveralClientsEndsWithACountOnATerminal) {
   WriteAll(At("count.toml"), std::string("[[release]]\nline = \"Test\"\nname = \"152\"\n"
                                          "protocols = [152]\nconfidence = \"low\"\n"
                                          "sources = [\"https://example.org/\"]\n"));
-  const std::string command = std::string("'") + L2BI_SCAN_EXE + "' --catalogue '" +
-                              At("count.toml") + "' '" + At("archive") + "' '" + At("worked") +
-                              "' > /dev/null";
-  const std::string terminal = "script -q -e -c \"" + command + "\" /dev/null";
-  FILE* pipe = popen(terminal.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string shown;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    shown.append(buffer, got);
-  }
-  const int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  // What a terminal shows of a run over `paths`, and its exit status.
+  const auto onTerminal = [&](const std::vector<std::string>& paths, int* exitStatus) {
+    std::string command =
+        std::string("'") + L2BI_SCAN_EXE + "' --catalogue '" + At("count.toml") + "'";
+    for (const std::string& path : paths) command += " '" + path + "'";
+    const std::string terminal = "script -q -e -c \"" + command + " > /dev/null\" /dev/null";
+    FILE* pipe = popen(terminal.c_str(), "r");
+    std::string shown;
+    if (pipe == nullptr) return shown;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      shown.append(buffer, got);
+    }
+    const int status = pclose(pipe);
+    *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shown;
+  };
   // The worked client twice (d_café holds its libraries); a_upper's date fits no release of
   // its number; b_lower has no version and c no core.
-  EXPECT_NE(shown.find("5 clients: 2 named, 1 not named, 2 with problems\r\n"), std::string::npos)
+  int status = -1;
+  std::string shown = onTerminal({At("archive"), At("worked")}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(shown.find("5 clients read; 2 of them have problems.\r\n"), std::string::npos)
+      << shown;
+  // An archive cut short after its first entry's signature is counted apart from the clients.
+  std::string cut("PK\x03\x04", 4);  // a zip's local file header, and nothing of its fields
+  cut.resize(40, '\0');
+  WriteAll(At("cut.zip"), cut);
+  status = -1;
+  shown = onTerminal({At("cut.zip"), At("archive")}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(shown.find("4 clients read; 2 of them have problems. 1 archive has problems of its "
+                       "own.\r\n"),
+            std::string::npos)
       << shown;
   const ScanRun piped = Scan({At("archive"), At("worked")});
-  EXPECT_EQ(piped.err.find("clients:"), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.err.find("clients read"), std::string::npos) << piped.err;
 }
 
 TEST_F(ScanCliTest, HelpAndVersion) {

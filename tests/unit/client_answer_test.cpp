@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/calendar.h"
+#include "support/problem_texts.h"
 #include "support/sample_facts.h"
 
 namespace l2bi {

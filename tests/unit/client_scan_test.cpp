@@ -13,6 +13,7 @@
 #include "support/bytes.h"
 #include "support/counting_source.h"
 #include "support/pe_builder.h"
+#include "support/problem_texts.h"
 #include "support/worked_example.h"
 
 namespace l2bi {

@@ -9,6 +9,7 @@
 #include "client/client_answer.h"
 #include "client/protocol_query.h"
 #include "report/calendar.h"
+#include "support/problem_texts.h"
 #include "support/sample_facts.h"
 
 namespace l2bi {

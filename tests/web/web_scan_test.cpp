@@ -20,6 +20,7 @@
 
 #include "catalogue/built_in_releases.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/source_address.h"
 #include "client/client_answer.h"
 #include "client/client_json.h"
 #include "client/game_libraries.h"
@@ -486,6 +487,7 @@ TEST(WebScanTest, ScansTheChosenLibrariesAndShowsTheAnswer) {
   EXPECT_EQ(facts.at("buildPath"), kWorkedPath);
   EXPECT_EQ(shown["problems"], Json::array());
   EXPECT_EQ(shown["noProblems"], "None: every fact was read.");
+  EXPECT_EQ(shown["withProblems"], false);
   // The release as the built-in catalogue answers, as in the JSON line: its name when it is
   // one release, otherwise the verdict's heading.
   ASSERT_GE(line["releases"].size(), 1u);
@@ -737,6 +739,23 @@ TEST(WebScanTest, TheFolderNamesProblemIsAddedOnce) {
   EXPECT_EQ(Json::parse(*scanned.jsonLine)["problems"], problems);
   EXPECT_EQ(ProblemTexts(scanned.shown), problems);
   EXPECT_EQ(scanned.shown["noProblems"], "");
+  EXPECT_EQ(scanned.shown["withProblems"], true);
+  l2bi_free_result(result);
+}
+
+// An engine without the export the exe calls: no info.txt, said in the scanner's words.
+TEST(WebScanTest, AnEngineWithoutTheExportSaysWhyThereIsNoInfoTxt) {
+  Tab tab;
+  WebChoice* choice = Choose({"c/Engine.dll"});
+  const Bytes engine = ClaimingLibrary(0x00100000);
+  WebScanResult* result = StartScan(tab.page, choice, 0, Read(engine), std::nullopt);
+  l2bi_free_choice(choice);
+  l2bi_make_results(result, 0, 0);
+  const Scanned scanned = ReadOut(result);
+  EXPECT_EQ(scanned.infoTxt, std::nullopt);
+  EXPECT_EQ(scanned.shown["actionNote"],
+            "No info.txt: l2buildinfo.exe writes none for this engine.");
+  EXPECT_EQ(scanned.shown["withProblems"], true);
   l2bi_free_result(result);
 }
 
