@@ -436,20 +436,14 @@
     }
   }
 
-  // The first bytes of each file given on its own that may be an archive, to the module, which
-  // tells the archives among them.
-  async function markArchives(module, choice, entries) {
-    const size = module._l2bi_archive_head_size();
-    const probes = [];
-    for (let i = 0; i < module._l2bi_choice_probe_count(choice); ++i) {
-      probes.push(entries[module._l2bi_choice_probe(choice, i)]);
-    }
-    const heads = await Promise.all(probes.map((entry) => readHead(entry, size)));
-    heads.forEach((head, i) => {
-      const pointer = copyIn(module, head);
-      if (pointer === 0) return;
-      module._l2bi_choice_give_head(choice, i, pointer, head.length);
-      module._free(pointer);
+  // The files given on their own but the libraries, asked of the archive module (loaded only
+  // now) as the scanner asks of a PATH (l2biArchives.mark).
+  async function markArchives(module, choice, entries, handover) {
+    if (module._l2bi_choice_probe_count(choice) === 0) return;
+    await loadScript('archive_files.js');
+    await l2biArchives.mark(module, choice, entries, () => handover === handovers, async (entry) => {
+      const reader = await loadModule('l2bi_archive.js', 'createL2biArchive');
+      return {reader, file: await readFile(entry, reader._l2bi_max_archive_file_size())};
     });
   }
 
@@ -535,7 +529,7 @@
     }
     let keepChoice = false;
     try {
-      await markArchives(module, choice, entries);
+      await markArchives(module, choice, entries, handover);
       if (handover !== handovers) return;
       const error = text(module, module._l2bi_choice_error(choice));
       if (error !== '') {

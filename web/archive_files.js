@@ -27,16 +27,27 @@ self.l2biArchives = (() => {
     return {block, at};
   }
 
-  // What the archive module found in an archive, copied out of its memory and let go there:
-  // {place, problems, clients: [{record, libraries: [engine, core]}]}, each library's bytes a
-  // Uint8Array or null. Null when the module had no memory even for its answer.
-  function contents(reader, path, state, size, reason) {
+  // The module's answer for the file given as `path`, by `start` (l2bi_read_archive or
+  // l2bi_recognise_archive, which take the same), handed to `take` and then let go: what `take`
+  // returns, or null when the module had no memory even for its answer.
+  function answerOf(reader, start, path, state, size, reason, take) {
     const texts = putTexts(reader, [path, reason]);
     if (texts === null) return null;
-    const reading = reader._l2bi_read_archive(texts.at[0], state, 0, size, texts.at[1]);
+    const reading = start(texts.at[0], state, 0, size, texts.at[1]);
     reader._free(texts.block);
     if (reading === 0) return null;
     try {
+      return take(reading);
+    } finally {
+      reader._l2bi_free_archive_reading(reading);
+    }
+  }
+
+  // What the archive module found in an archive, copied out of its memory:
+  // {place, problems, clients: [{record, libraries: [engine, core]}]}, each library's bytes a
+  // Uint8Array or null. Null when the module had no memory even for its answer.
+  function contents(reader, path, state, size, reason) {
+    return answerOf(reader, reader._l2bi_read_archive, path, state, size, reason, (reading) => {
       const copy = (at, count) => reader.HEAPU8.slice(at, at + count);
       const clients = [];
       for (let client = 0; client < reader._l2bi_archive_client_count(reading); ++client) {
@@ -54,14 +65,25 @@ self.l2biArchives = (() => {
         problems.push(reader.UTF8ToString(reader._l2bi_archive_problem(reading, i)));
       }
       return {place: reader.UTF8ToString(reader._l2bi_archive_place(reading)), problems, clients};
-    } finally {
-      reader._l2bi_free_archive_reading(reading);
-    }
+    });
   }
 
-  // The archive `file` read a part at a time in this worker, by the module `reader`; each part
-  // read is told to `progress(position)`, the furthest byte reached.
-  function readByParts(reader, path, file, progress) {
+  // Whether the archive module takes the file given as `path` for an archive, the scanner's
+  // decision (l2bi_recognise_archive): {kind, what}, `what` saying what a file of kind 0 is
+  // instead. Null when the module had no memory even for its answer.
+  function recognised(reader, path, state, size, reason) {
+    const start = reader._l2bi_recognise_archive;
+    return answerOf(reader, start, path, state, size, reason, (reading) => ({
+      kind: reader._l2bi_archive_kind(reading),
+      what: reader._l2bi_archive_problem_count(reading) > 0 ?
+        reader.UTF8ToString(reader._l2bi_archive_problem(reading, 0)) : '',
+    }));
+  }
+
+  // The archive `file` read a part at a time in this worker, by the module `reader`, with
+  // `read` (contents, or recognised for only whether it is one); each part read is told to
+  // `progress(position)`, the furthest byte reached.
+  function readByParts(reader, path, file, progress, read = contents) {
     const sync = new FileReaderSync();
     reader.readArchivePart = (offset, size, into) => {
       try {
@@ -75,7 +97,7 @@ self.l2biArchives = (() => {
       }
     };
     try {
-      return contents(reader, path, 3, file.size, '');
+      return read(reader, path, 3, file.size, '');
     } finally {
       reader.readArchivePart = null;
     }
@@ -102,8 +124,9 @@ self.l2biArchives = (() => {
   // Reads the archive `entry` ({path, file()}) in the worker: resolves to its contents, or to
   // {stopped: true} when stop() was called, or to null when the worker could not read it
   // (it failed to start or ran out of memory), in which case the page reads it itself.
-  // `progress(read, size)` is called as the worker reaches further into the archive.
-  async function readInWorker(entry, progress) {
+  // `progress(read, size)` is called as the worker reaches further into the archive. With
+  // `recognise`, the worker only tells whether the file is an archive (recognised).
+  async function readInWorker(entry, progress, recognise = false) {
     const reading = archiveWorker();
     if (!reading) return null;
     const file = await entry.file();
@@ -141,13 +164,43 @@ self.l2biArchives = (() => {
       };
       reading.addEventListener('message', heard);
       reading.addEventListener('error', failed);
-      reading.postMessage({id, path: entry.path, file});
+      reading.postMessage({id, path: entry.path, file, recognise});
     });
+  }
+
+  // What the archive module makes of the file `entry` (recognised): in the worker a part at a
+  // time, else in the page by the module and from the whole file that `inPage()` resolves to
+  // ({reader, file: {bytes, state, size, reason}}). Null when it could not say.
+  async function recognise(entry, inPage) {
+    const inWorker = await readInWorker(entry, () => {}, true);
+    if (inWorker !== null) return inWorker.stopped ? null : inWorker;
+    const {reader, file} = await inPage();
+    reader.pageFiles = [file.bytes];
+    try {
+      return recognised(reader, entry.path, file.state, file.size, file.reason);
+    } finally {
+      reader.pageFiles = [];
+    }
+  }
+
+  // Each file given on its own that may be an archive (the probes of the main module's
+  // `choice`, among `entries`) asked of the archive module while `wanted()`, as recognise
+  // asks with `inPage`, and its answer given to the main module `module`, which tells the
+  // archives among them. Unanswered, a file is read as an archive, whose reading says why.
+  async function mark(module, choice, entries, wanted, inPage) {
+    for (let i = 0; i < module._l2bi_choice_probe_count(choice) && wanted(); ++i) {
+      const entry = entries[module._l2bi_choice_probe(choice, i)];
+      const found = await recognise(entry, () => inPage(entry));
+      const texts = putTexts(module, [found ? found.what : '']);
+      if (texts === null) return;
+      module._l2bi_choice_give_kind(choice, i, found ? found.kind : 1, found ? texts.at[0] : 0);
+      module._free(texts.block);
+    }
   }
 
   function stop() {
     if (stopping) stopping();
   }
 
-  return {contents, readByParts, readInWorker, stop};
+  return {contents, recognised, recognise, mark, readByParts, readInWorker, stop};
 })();

@@ -1,4 +1,6 @@
-// The page's worker for archives (archive_files.js): given {id, path, file}, it reads the File
+// The page's worker for archives (archive_files.js): given {id, path, file, recognise}, it
+// answers, with `recognise`, {id, contents} whether the file is an archive (recognised);
+// otherwise it reads the File
 // with the archive module a part at a time and answers {id, contents}, each client with its
 // libraries' SHA-256 (`digests`), the library bytes handed over rather than copied; meanwhile {id, read}, the furthest byte reached, at most a
 // few times a second.
@@ -26,7 +28,7 @@ async function digests(libraries) {
 // {id, contents: null} when the module could not start or stopped on an error: the page then
 // reads the archive itself.
 onmessage = async (event) => {
-  const {id, path, file} = event.data;
+  const {id, path, file, recognise} = event.data;
   let reader;
   try {
     reader = await started;
@@ -45,12 +47,13 @@ onmessage = async (event) => {
   };
   let contents = null;
   try {
-    contents = self.l2biArchives.readByParts(reader, path, file, progress);
+    contents = self.l2biArchives.readByParts(reader, path, file, progress,
+      recognise ? self.l2biArchives.recognised : self.l2biArchives.contents);
   } catch (error) {
     contents = null;
   }
   const handed = [];
-  if (contents) {
+  if (contents && contents.clients) {
     for (const client of contents.clients) {
       handed.push(client.record.buffer);
       for (const library of client.libraries) if (library) handed.push(library.buffer);

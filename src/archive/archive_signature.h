@@ -1,8 +1,7 @@
 // Telling the commonest archives by their first bytes alone, where only a file's head is at
-// hand and libarchive cannot be asked (ArchiveReader::Recognise decides what the scanner
-// reads): the page's main module, which picks out the files to hand to its archive module,
-// and a file inside an archive, named as an archive that is not opened. Pure logic over
-// bytes; it reads no further than the head given.
+// hand (ArchiveReader::Recognise decides what the scanner and the page read): a file inside
+// an archive, named as an archive that is not opened. Pure logic over bytes; it reads no
+// further than the head given.
 #pragma once
 
 #include <cstddef>

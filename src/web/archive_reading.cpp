@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "client/archive_clients.h"
+#include "image/pe_headers.h"
 #include "report/plain_text.h"
 #include "web/archive_parts.h"
 #include "web/archived_client_record.h"
@@ -21,6 +23,7 @@ struct WebArchiveReading {
   std::vector<ArchivedClient> clients;
   std::vector<std::string> records;  // one for each client, as far as they were made
   StepProblem problem;               // a failure of the reading itself: its last problem
+  std::int32_t kind = 1;             // l2bi_archive_kind
 };
 
 namespace {
@@ -129,6 +132,42 @@ std::int32_t l2bi_archive_library_size(const l2bi::WebArchiveReading* reading,
   const l2bi::ArchivedLibrary* found = l2bi::LibraryOf(reading, client, library);
   // Below kMaxArchiveEntrySize, which fits.
   return found != nullptr ? static_cast<std::int32_t>(found->bytes.size()) : -1;
+}
+
+l2bi::WebArchiveReading* l2bi_recognise_archive(const char* path, std::int32_t state,
+                                                std::uint32_t file, double size,
+                                                const char* /*readError*/) noexcept {
+  auto* reading = new (std::nothrow) l2bi::WebArchiveReading;
+  if (reading == nullptr) return nullptr;
+  l2bi::RunGuarded("looking at the file given", reading->problem, [&] {
+    reading->place = l2bi::Shown(l2bi::Text(path));
+    // What cannot be read here is said when it is read as an archive.
+    if (state != 3 && !(state == 0 && size <= l2bi::kMaxArchiveFileSize)) return;
+    l2bi::PageFileSource whole(file, state == 0 && size > 0 ? static_cast<std::uint32_t>(size) : 0);
+    l2bi::ArchivePartSource parts(size);
+    l2bi::ByteSource& bytes = state == 3 ? static_cast<l2bi::ByteSource&>(parts) : whole;
+    l2bi::ArchiveReader reader;
+    switch (reader.Recognise({&bytes})) {
+      case l2bi::ArchiveStatus::kNotAnArchive: {
+        const l2bi::ByteSpan start = bytes.Read(0, 2);
+        if (l2bi::StartsWithDosSignature(start.data, start.size)) {
+          reading->kind = 2;
+          return;
+        }
+        reading->kind = 0;
+        reading->problems.push_back(
+            l2bi::Shown("not an archive or library this program reads: " + reader.message()));
+        return;
+      }
+      default:  // an archive, or what the reading as one says
+        return;
+    }
+  });
+  return reading;
+}
+
+std::int32_t l2bi_archive_kind(const l2bi::WebArchiveReading* reading) noexcept {
+  return reading->kind;
 }
 
 void l2bi_free_archive_reading(l2bi::WebArchiveReading* reading) noexcept { delete reading; }

@@ -40,6 +40,20 @@ std::uint32_t l2bi_max_archive_file_size() noexcept;
 l2bi::WebArchiveReading* l2bi_read_archive(const char* path, std::int32_t state, std::uint32_t file,
                                            double size, const char* readError) noexcept;
 
+// Whether a file given on its own is an archive, decided as the scanner decides for a file
+// named as a PATH: libarchive is asked (ArchiveReader::Recognise: every format it reads, a
+// self-extracting .exe too), its bytes given as to l2bi_read_archive (`state` and the rest
+// alike). The answer's kind (l2bi_archive_kind): 1 an archive, to be read with
+// l2bi_read_archive (a file that is damaged, too large or that the browser could not read
+// too, so that the reading says why); 2 not an archive but a Windows library ("MZ"), which the
+// scanner reads as an engine library; 0 neither, and its one problem then says what it is
+// instead, in the scanner's words ("not an archive or library this program reads: it begins
+// …"). Null only when the module has no memory even for the answer.
+l2bi::WebArchiveReading* l2bi_recognise_archive(const char* path, std::int32_t state,
+                                                std::uint32_t file, double size,
+                                                const char* readError) noexcept;
+std::int32_t l2bi_archive_kind(const l2bi::WebArchiveReading* reading) noexcept;
+
 // The archive's path as the page shows it, its control characters written as \xHH.
 const char* l2bi_archive_place(const l2bi::WebArchiveReading* reading) noexcept;
 

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "archive/archive_signature.h"
 #include "catalogue/built_in_releases.h"
 #include "catalogue/catalogue_file.h"  // kMaxCatalogueFileSize
 #include "client/client_answer.h"
@@ -214,7 +213,6 @@ std::uint32_t l2bi_max_catalogue_file_size() noexcept { return l2bi::kMaxCatalog
 
 std::uint32_t l2bi_file_head_size() noexcept { return l2bi::kFileCipherHeaderSize; }
 
-std::uint32_t l2bi_archive_head_size() noexcept { return l2bi::kArchiveSignatureSize; }
 
 // ---- The user's catalogue files
 
@@ -361,17 +359,28 @@ std::int32_t l2bi_choice_probe(const l2bi::WebChoice* choice, std::uint32_t i) n
   return i < l2bi_choice_probe_count(choice) ? static_cast<std::int32_t>(choice->probes[i]) : -1;
 }
 
-void l2bi_choice_give_head(l2bi::WebChoice* choice, std::uint32_t i, const std::uint8_t* head,
-                           std::uint32_t size) noexcept {
-  if (i >= l2bi_choice_probe_count(choice) || head == nullptr ||
-      !l2bi::ArchiveSignature(head, size)) {
-    return;
-  }
+void l2bi_choice_give_kind(l2bi::WebChoice* choice, std::uint32_t i, std::int32_t kind,
+                           const char* what) noexcept {
+  if (i >= l2bi_choice_probe_count(choice)) return;
   const std::size_t path = choice->probes[i];
   l2bi::RunGuarded("looking through the files given", choice->problem, [&] {
+    if (kind == 2 && choice->paths.size() == 1) {
+      // A library given alone is read as the scanner reads one named as a PATH: as an engine,
+      // whatever its name, with no core beside it.
+      choice->clients.push_back(l2bi::DroppedClient{"", path, std::nullopt});
+      choice->heads.emplace_back();
+      choice->error.clear();
+      return;
+    }
+    if (kind == 0 && what != nullptr && choice->paths.size() == 1) {
+      // Said as the scanner says it of a file named as a PATH.
+      choice->error = l2bi::ShownText(choice->paths[path], l2bi::TextSource::kSystem) + ": " + what;
+      return;
+    }
+    if (kind != 1) return;
     std::vector<std::size_t>& archives = choice->archives;
     for (const std::size_t known : archives) {
-      if (known == path) return;  // the same head given again
+      if (known == path) return;  // the same file given again
     }
     // Moved down to its place among those in order.
     archives.push_back(path);

@@ -56,14 +56,12 @@ const char* l2bi_no_memory() noexcept;
 // A sentence for a step of the page's own script that failed, with `what` the browser said.
 const char* l2bi_page_failure(l2bi::WebPage* page, const char* what) noexcept;
 
-// kMaxLibraryFileSize, the largest catalogue file read (the scanner's),
-// kFileCipherHeaderSize (how many bytes of each file's head the page reads for the cipher)
-// and kArchiveSignatureSize (how many it reads to tell an archive), for the page's checks
-// before reading.
+// kMaxLibraryFileSize, the largest catalogue file read (the scanner's) and
+// kFileCipherHeaderSize (how many bytes of each file's head the page reads for the cipher),
+// for the page's checks before reading.
 std::uint32_t l2bi_max_library_file_size() noexcept;
 std::uint32_t l2bi_max_catalogue_file_size() noexcept;
 std::uint32_t l2bi_file_head_size() noexcept;
-std::uint32_t l2bi_archive_head_size() noexcept;
 
 // ---- The user's catalogue files
 
@@ -125,23 +123,24 @@ const char* l2bi_answer_protocols(l2bi::WebPage* page, const char* text) noexcep
 // clients are the folders that hold Engine.dll in some case, in the scanner's order
 // (DroppedClients); its catalogue files the files given on their own (not inside a folder)
 // whose names end in ".toml" in any case; the other files given on their own, but the
-// libraries, may be archives, which their heads tell (l2bi_choice_give_head). Null only when
+// libraries, may be archives, which libarchive tells (l2bi_choice_give_kind). Null only when
 // the tab has no memory left even for the answer.
 l2bi::WebChoice* l2bi_choose(const char* paths, std::uint32_t size) noexcept;
 
 // The files given on their own that may be archives: how many, and the index among the paths
-// of the `i`th (-1 when `i` is not below the count). The page reads the first
-// l2bi_archive_head_size bytes of each and gives them to l2bi_choice_give_head.
+// of the `i`th (-1 when `i` is not below the count). The page asks the archive module of each
+// (l2bi_recognise_archive) and gives its answer to l2bi_choice_give_kind.
 std::uint32_t l2bi_choice_probe_count(const l2bi::WebChoice* choice) noexcept;
 std::int32_t l2bi_choice_probe(const l2bi::WebChoice* choice, std::uint32_t i) noexcept;
 
-// The first bytes of the `i`th such file, `size` of them at `head` (fewer for a short file,
-// none for one the browser could not read): when they begin as an archive does
-// (ArchiveSignature), whatever the file is called, the file is an archive whose clients are
-// read among the others. An archive given on its own is always read, as the scanner reads one
-// named as a PATH.
-void l2bi_choice_give_head(l2bi::WebChoice* choice, std::uint32_t i, const std::uint8_t* head,
-                           std::uint32_t size) noexcept;
+// What the `i`th such file is, as l2bi_archive_kind says (the scanner's decision for a file
+// named as a PATH), with `what` the archive module's sentence for a file that is neither:
+//   1: an archive, whatever the file is called, whose clients are read among the others;
+//   2: a Windows library; given alone, it is read as a client's engine, as the scanner reads
+//      one named as a PATH; beside other files it is none of the client's;
+//   0: neither; given alone, l2bi_choice_error then says what it is, in the scanner's words.
+void l2bi_choice_give_kind(l2bi::WebChoice* choice, std::uint32_t i, std::int32_t kind,
+                           const char* what) noexcept;
 
 // Why there is nothing to read ("No Engine.dll among the 3 files given: …"), or "" when
 // there is a client, an archive or a catalogue file.

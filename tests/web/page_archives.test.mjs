@@ -59,6 +59,8 @@ test('a zip and a 7z given: their clients listed as the scanner lists them, the 
     assert.equal(expected.length, 2);
     assert.equal(expected[0].archive, given);
     await page.setInputFiles('#files', given);
+    // The list before stays until this archive's first line comes.
+    await page.locator('#client-rows th', {hasText: `${path.basename(given)}: `}).first().waitFor();
     await page.locator('#clients[aria-busy="false"]').waitFor();
     assert.deepEqual(await listed(page), expected.map((line) => expectedLine(line, dir + '/')), given);
     assert.equal(await page.locator('#status').innerText(),
@@ -210,6 +212,76 @@ test('opened from disk, where no worker can start: an archive is read whole in t
   await opened.page.setInputFiles('#files', given);
   await opened.page.locator('#clients[aria-busy="false"]').waitFor();
   assert.deepEqual(await listed(opened.page), scannerJsonLines(given).map((line) => expectedLine(line, dir + '/')));
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
+
+// Formats no list of first bytes tells, made here by Debian's own packers: each file given
+// alone is asked of libarchive, as the scanner asks of a file named as a PATH, and listed as
+// the scanner lists it, its own problems after its clients; a file that is no archive and no
+// library is said in the scanner's words, and a library that is no client's is read as the
+// scanner reads one named as a PATH.
+test('archives libarchive knows, a text and a library given alone: each as the scanner says it', async () => {
+  const dir = lay('archives/recognised', {...packed, 'notes.txt': Buffer.from('hello notes\n'),
+    'tool.dll': 'core_path'});
+  const stub = path.join(dllDir, 'holder.exe');
+  const packings = [
+    ['newc.cpio', 'find pack | cpio -o -H newc > {o} 2>/dev/null'],
+    ['disc.iso', 'genisoimage -quiet -R -o {o} pack'],
+    // The one known difference: the page's libarchive is built without an XML parser, so it
+    // names xar as a format it does not read, where the scanner lists its clients.
+    ['clients.xar', 'bsdtar -cf {o} --format xar pack',
+      "cannot be read: a xar archive, which this build's libarchive (built without an XML parser) does not read"],
+    ['clients.tar.lz', 'tar --lzip -cf {o} pack'],
+    ['old.tar', 'tar --format=v7 -cf {o} pack'],
+    ['padded.zip', "(printf 'bytes in front'; zip -qr - pack) > {o}"],
+    ['setup.exe', `zip -qr inner.zip pack && cat '${stub}' inner.zip > {o} && zip -qA {o}`],
+  ];
+  const opened = await openPage(suite.browser, suite.site.origin + '/');
+  const {page} = opened;
+  let archives = 0;
+  for (const [name, command, pageOnly] of packings) {
+    const given = path.join(dir, name);
+    const made = spawnSync('sh', ['-c', command.replaceAll('{o}', `'${given}'`)], {cwd: dir, encoding: 'utf8'});
+    assert.equal(made.status, 0, `${name}: ${made.stderr}`);
+    const expected = scannerJsonLines(given);
+    const {stderr} = scannerErrors(['--json', '--hash', given]);
+    const problems = stderr.split('\n').filter((line) => line.startsWith(`l2buildinfo-scan: ${given}: `))
+      .map((line) => line.slice(`l2buildinfo-scan: ${dir}/`.length));
+    assert.ok(expected.length > 0 || problems.length > 0, `${name}: the scanner says something`);
+    await page.setInputFiles('#files', given);
+    await page.locator('#client-rows th', {hasText: name}).first().waitFor();
+    await page.locator('#clients[aria-busy="false"]').waitFor();
+    const rows = await listed(page);
+    if (pageOnly) {
+      assert.ok(expected.length > 0, `${name}: the scanner reads it`);
+      assert.deepEqual(rows.map((row) => `${row.place}: ${row.release}`), [`${name}: ${pageOnly}`]);
+      continue;
+    }
+    assert.deepEqual(rows.slice(0, expected.length), expected.map((line) => expectedLine(line, dir + '/')), name);
+    assert.deepEqual(rows.slice(expected.length).map((row) => `${row.place}: ${row.release}`), problems, name);
+    archives += expected.length > 0 ? 1 : 0;
+  }
+  assert.equal(archives, packings.length - 2, 'all but the padded zip and the xar give their clients');
+
+  const text = path.join(dir, 'notes.txt');
+  const {status, stderr} = scannerErrors([text]);
+  assert.equal(status, 2);
+  await page.setInputFiles('#files', text);
+  await page.locator('#status.error').waitFor();
+  assert.equal(await page.locator('#status').innerText(),
+    stderr.trim().slice(`l2buildinfo-scan: ${dir}/`.length));
+  assert.match(await page.locator('#status').innerText(), /^notes\.txt: not an archive or library this program reads: it begins 68 65 /);
+
+  const library = path.join(dir, 'tool.dll');
+  const [line] = scannerJsonLines(library);
+  await page.setInputFiles('#files', library);
+  await page.locator('#result[aria-busy="false"]').waitFor();
+  const seen = await seenNow(page);
+  assert.equal(seen.release, expectedLine(line, '').release);
+  // The page's words for a library given without its folder, as for an Engine.dll given so.
+  assert.deepEqual(seen.problems, [line.problems[0], 'no Core.dll among the files given beside tool.dll']);
+  assert.equal(line.problems[1], 'no Core.dll beside tool.dll');
   assert.deepEqual(opened.errors, []);
   await opened.context.close();
 });

@@ -1,6 +1,6 @@
 // Clients inside an archive given to the page, natively, called as the page's script calls
-// them: the archives among the files given, told by their heads and read among the clients
-// in the scanner's order; the archive module's reading of each, handed to the main module
+// them: the archives among the files given, told by the archive module and read among the
+// clients in the scanner's order; the archive module's reading of each, handed to the main module
 // as records and library bytes; and every client's JSON line and every problem of the archive
 // held to what the real l2buildinfo-scan prints for the same archive.
 #include <stdlib.h>
@@ -43,16 +43,6 @@ WebChoice* Choose(const std::vector<std::string>& paths) {
   return l2bi_choose(list.data(), static_cast<std::uint32_t>(list.size()));
 }
 
-// Heads as files begin: each format's signature, then whatever follows.
-const std::string kZipHead("PK\x03\x04\x14\x00\x00\x00", 8);          // local file header
-const std::string kSevenZipHead("7z\xBC\xAF\x27\x1C\x00\x04", 8);      // signature, version 0.4
-std::string TarHead() {
-  std::string head(262, '\0');
-  head.replace(0, 11, "Engine.dll\0", 11);
-  head.replace(257, 5, "ustar");  // the magic past the name, mode, sizes and link fields
-  return head;
-}
-
 // What each item of the choice is: "client FOLDER" or "archive PATH".
 std::vector<std::string> Items(const WebChoice* choice, const std::vector<std::string>& paths) {
   std::vector<std::string> items;
@@ -67,14 +57,13 @@ std::vector<std::string> Items(const WebChoice* choice, const std::vector<std::s
   return items;
 }
 
-TEST(ArchiveChoiceTest, ArchivesGivenOnTheirOwnAreToldByTheirHeadsAndReadInTheScannersOrder) {
+TEST(ArchiveChoiceTest, ArchivesGivenOnTheirOwnAreToldByTheArchiveModuleAndReadInTheScannersOrder) {
   const std::vector<std::string> paths = {
       "b.zip",        "Engine.dll",  "Core.dll", "a/system/Engine.dll", "notes.txt",
       "z/Engine.dll", "mine.toml",   "c",        "dir/inner.zip",       "ENGINE.DLL.bak",
       "short.7z",     "a b.tar"};
   WebChoice* choice = Choose(paths);
   ASSERT_NE(choice, nullptr);
-  EXPECT_EQ(l2bi_archive_head_size(), 262u);
   // Files given on their own, but the libraries and the catalogue files; never one inside a
   // folder given.
   std::vector<std::string> probed;
@@ -84,31 +73,31 @@ TEST(ArchiveChoiceTest, ArchivesGivenOnTheirOwnAreToldByTheirHeadsAndReadInTheSc
   EXPECT_EQ(probed, (std::vector<std::string>{"b.zip", "notes.txt", "c", "ENGINE.DLL.bak",
                                               "short.7z", "a b.tar"}));
   EXPECT_EQ(l2bi_choice_probe(choice, l2bi_choice_probe_count(choice)), -1);
-  // Before any head, the clients alone.
+  // Before any answer, the clients alone.
   EXPECT_EQ(Items(choice, paths), (std::vector<std::string>{"client Engine.dll",
                                                             "client a/system/Engine.dll",
                                                             "client z/Engine.dll"}));
-  struct Head {
+  // As the archive module answers for each (l2bi_archive_kind).
+  struct Kind {
     const char* file;
-    std::string head;
+    std::int32_t kind;
   };
-  const Head heads[] = {
-      {"b.zip", kZipHead},
-      {"notes.txt", "PK is how this note starts\n"},
-      {"c", kSevenZipHead},  // by its content, whatever its name
-      {"ENGINE.DLL.bak", std::string("MZ\x90\x00", 4)},
-      {"short.7z", kSevenZipHead.substr(0, 5)},  // shorter than the signature: not one
-      {"a b.tar", TarHead()},
+  const Kind kinds[] = {
+      {"b.zip", 1},
+      {"notes.txt", 0},
+      {"c", 1},  // by its content, whatever its name
+      {"ENGINE.DLL.bak", 2},  // a library beside other files is none of the client's
+      {"short.7z", 0},
+      {"a b.tar", 1},
   };
-  for (const Head& head : heads) {
+  for (const Kind& kind : kinds) {
     const auto at = static_cast<std::uint32_t>(
-        std::find(probed.begin(), probed.end(), head.file) - probed.begin());
-    l2bi_choice_give_head(choice, at, reinterpret_cast<const std::uint8_t*>(head.head.data()),
-                          static_cast<std::uint32_t>(head.head.size()));
+        std::find(probed.begin(), probed.end(), kind.file) - probed.begin());
+    l2bi_choice_give_kind(choice, at, kind.kind, kind.kind == 0 ? "not an archive" : nullptr);
   }
-  // The same head again, and one past the probes, change nothing.
-  l2bi_choice_give_head(choice, 0, reinterpret_cast<const std::uint8_t*>(kZipHead.data()), 8);
-  l2bi_choice_give_head(choice, 99, reinterpret_cast<const std::uint8_t*>(kZipHead.data()), 8);
+  // The same answer again, and one past the probes, change nothing.
+  l2bi_choice_give_kind(choice, 0, 1, nullptr);
+  l2bi_choice_give_kind(choice, 99, 1, nullptr);
   // An archive's path comes where a folder of that name would: ' ' before '/'.
   EXPECT_EQ(Items(choice, paths),
             (std::vector<std::string>{"client Engine.dll", "client a/system/Engine.dll",
@@ -146,28 +135,47 @@ TEST(ArchiveChoiceTest, ArchivesGivenOnTheirOwnAreToldByTheirHeadsAndReadInTheSc
   l2bi_free_choice(choice);
 }
 
-TEST(ArchiveChoiceTest, AnArchiveAloneIsSomethingToReadAndAListOnceItsHeadSaysSo) {
+TEST(ArchiveChoiceTest, AFileGivenAloneIsWhatTheArchiveModuleSaysItIs) {
   WebChoice* choice = Choose({"L2EU-P447-D20240327-x.7z"});
   EXPECT_EQ(l2bi_choice_item_count(choice), 0u);
   EXPECT_STREQ(l2bi_choice_error(choice),
                "No Engine.dll among the 1 file given: drop the client's Engine.dll and Core.dll, "
                "or its system folder.");
   ASSERT_EQ(l2bi_choice_probe_count(choice), 1u);
-  l2bi_choice_give_head(choice, 0, reinterpret_cast<const std::uint8_t*>(kSevenZipHead.data()), 8);
+  l2bi_choice_give_kind(choice, 0, 1, nullptr);
   EXPECT_STREQ(l2bi_choice_error(choice), "");
   EXPECT_EQ(l2bi_choice_item_count(choice), 1u);
   EXPECT_EQ(l2bi_choice_item_archive(choice, 0), 0);
   EXPECT_EQ(l2bi_choice_listed(choice), 1);
   l2bi_free_choice(choice);
 
-  // A file that is none is not read, and with no client the page says so.
-  WebChoice* none = Choose({"notes.zip"});
-  const std::string text = "not an archive\n";
-  l2bi_choice_give_head(none, 0, reinterpret_cast<const std::uint8_t*>(text.data()),
-                        static_cast<std::uint32_t>(text.size()));
+  // A file that is neither is not read, and the page says what it is as the scanner says it
+  // of a file named as a PATH, its name shown escaped.
+  WebChoice* none = Choose({"notes\x1B.zip"});
+  l2bi_choice_give_kind(none, 0, 0, "not an archive or library this program reads: an empty file");
   EXPECT_EQ(l2bi_choice_item_count(none), 0u);
-  EXPECT_NE(std::string(l2bi_choice_error(none)), "");
+  EXPECT_STREQ(l2bi_choice_error(none),
+               "notes\\x1B.zip: not an archive or library this program reads: an empty file");
   l2bi_free_choice(none);
+  // A library alone is read as its engine, whatever its name, with no core.
+  WebChoice* library = Choose({"setup.exe"});
+  l2bi_choice_give_kind(library, 0, 2, nullptr);
+  EXPECT_STREQ(l2bi_choice_error(library), "");
+  ASSERT_EQ(l2bi_choice_item_count(library), 1u);
+  EXPECT_EQ(l2bi_choice_item_client(library, 0), 0);
+  EXPECT_EQ(l2bi_choice_engine(library, 0), 0);
+  EXPECT_EQ(l2bi_choice_core(library, 0), -1);
+  EXPECT_EQ(l2bi_choice_listed(library), 0);
+  l2bi_free_choice(library);
+  // Beside other files, neither one is anything: the choice is that of the others.
+  WebChoice* beside = Choose({"setup.exe", "notes.txt"});
+  l2bi_choice_give_kind(beside, 0, 2, nullptr);
+  l2bi_choice_give_kind(beside, 1, 0, "not an archive or library this program reads: x");
+  EXPECT_EQ(l2bi_choice_item_count(beside), 0u);
+  EXPECT_STREQ(l2bi_choice_error(beside),
+               "No Engine.dll among the 2 files given: drop the client's Engine.dll and Core.dll, "
+               "or its system folder.");
+  l2bi_free_choice(beside);
   // One client alone is not a list.
   WebChoice* one = Choose({"Engine.dll", "Core.dll"});
   EXPECT_EQ(l2bi_choice_listed(one), 0);
@@ -678,6 +686,75 @@ TEST_F(ArchiveReadingTest, AnArchiveNotReadIsAProblemOfItsOwn) {
     EXPECT_EQ(l2bi_archive_client(reading, 0), nullptr);
     EXPECT_EQ(l2bi_archive_client_size(reading, 0), 0u);
     EXPECT_EQ(l2bi_archive_library_size(reading, 0, 0), -1);
+    l2bi_free_archive_reading(reading);
+  }
+}
+
+// A file given on its own is an archive when libarchive takes it for one, as the scanner
+// decides for a file named as a PATH: the formats no list of first bytes tells (cpio, ISO
+// 9660, v7 tar, a lzip tar, a zip behind a self-extractor's program), whether read whole or a
+// part at a time; a library that is no archive is one (2); anything else is said in the
+// scanner's words (0).
+TEST_F(ArchiveReadingTest, AFileIsAnArchiveWhenLibarchiveTakesItForOne) {
+  const std::string from = At("clients/L2EU-P152-D20140513-a");
+  fs::create_directories(At("recognised"));
+  const auto made = [&](const std::string& name, const std::string& command) {
+    const std::string output = At("recognised/" + name);
+    EXPECT_EQ(std::system(("cd '" + from + "' && " + command + " > '" + output + "'").c_str()), 0)
+        << command;
+    return output;
+  };
+  // A self-extracting zip: a program's bytes ("MZ" and a PE header) before a zip whose
+  // offsets count from the start of the zip (zip -A adjusts them; libarchive takes both).
+  const std::string zip = made("plain.zip", "bsdtar -cf - --format zip system");
+  Bytes stub = SampleEngine("stub", 1400000000);
+  const Bytes zipped = FileBytes(zip);
+  stub.insert(stub.end(), zipped.begin(), zipped.end());
+  WriteAll(At("recognised/setup.exe"), stub);
+  WriteAll(At("recognised/notes.txt"), Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'n', 'o', 't', 'e', 's', '\n'});
+  WriteAll(At("recognised/empty"), Bytes{});
+  struct Row {
+    std::string file;
+    std::int32_t kind;
+    const char* what;
+  };
+  const Row rows[] = {
+      {made("newc.cpio", "find system | cpio -o -H newc 2>/dev/null"), 1, ""},
+      {made("odc.cpio", "bsdtar -cf - --format odc system"), 1, ""},
+      {made("disc.iso", "genisoimage -quiet -R -o - system"), 1, ""},
+      {made("old.tar", "bsdtar -cf - --format v7 system"), 1, ""},
+      {made("tar.lz", "bsdtar -cf - --lzip system"), 1, ""},
+      {zip, 1, ""},
+      {At("recognised/setup.exe"), 1, ""},
+      {At("engine.dll"), 2, ""},
+      {At("recognised/notes.txt"), 0,
+       "not an archive or library this program reads: it begins 68 65 6C 6C 6F 20 6E 6F \xE2\x80\xA6 "
+       "(\"hello no\")"},
+      {At("recognised/empty"), 0, "not an archive or library this program reads: an empty file"},
+  };
+  PageFiles& held = PageFiles::Held();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const Bytes bytes = FileBytes(row.file);
+    for (const bool parts : {false, true}) {
+      SCOPED_TRACE(parts ? "a part at a time" : "whole");
+      if (parts) held.ServeParts(row.file);
+      WebArchiveReading* reading =
+          parts ? l2bi_recognise_archive("given", 3, 0, static_cast<double>(bytes.size()), "")
+                : l2bi_recognise_archive("given", 0, held.Hold(bytes),
+                                         static_cast<double>(bytes.size()), "");
+      ASSERT_NE(reading, nullptr);
+      EXPECT_EQ(l2bi_archive_kind(reading), row.kind);
+      EXPECT_STREQ(l2bi_archive_problem(reading, 0), row.what);
+      EXPECT_EQ(l2bi_archive_problem_count(reading), row.kind == 0 ? 1u : 0u);
+      l2bi_free_archive_reading(reading);
+    }
+  }
+  // What the page did not read is read as an archive, whose reading says why.
+  for (const std::int32_t state : {1, 2}) {
+    WebArchiveReading* reading = l2bi_recognise_archive("given", state, 0, 3e9, "gone");
+    EXPECT_EQ(l2bi_archive_kind(reading), 1);
+    EXPECT_EQ(l2bi_archive_problem_count(reading), 0u);
     l2bi_free_archive_reading(reading);
   }
 }
