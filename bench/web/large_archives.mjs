@@ -9,7 +9,9 @@
 //   7z: bsdtar unpacking the archive (goal: within 1.5x); the page, like the scanner, reads a
 //   solid archive through to its end, where more clients may be.
 // The page is measured on its first hand-over on a fresh page, which starts the archive's
-// worker and compiles its module, and on a second on the same page.
+// worker and compiles its module, and on a second on the same page; each is given through the
+// page's button and the file dialog it opens, the time counted from the click (a person's
+// dialog stays open for seconds, the bench's for a few milliseconds).
 // Each answer is checked against l2buildinfo-scan's for the same archive.
 //   node bench/web/large_archives.mjs [FORMAT...]   (zip, tar, 7z: all by default; after the
 //   host, win32 and web builds; L2BI_PAGE,
@@ -104,7 +106,13 @@ async function pageRound(browser, site, given, floor) {
       window.l2biDone = undefined;
       return performance.now();
     });
-    await page.setInputFiles('#files', given);
+    if (floor) {
+      await page.setInputFiles('#files', given);
+    } else {
+      // As a person gives it: through the page's button and the file dialog it opens.
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#pick-files')]);
+      await chooser.setFiles(given);
+    }
     if (floor) {
       times.push(await whenSet(page, 'l2biFloor'));
     } else {
