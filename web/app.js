@@ -369,6 +369,16 @@
     if (self.l2biArchives) self.l2biArchives.stop();
   };
 
+  // The archive's worker made, and its module compiling, ahead of need (l2biArchives.prepare);
+  // `holds` false lets one so made go again.
+  const prepareArchives = (holds = true) => {
+    if (holds) {
+      loadScript('archive_files.js').then(() => self.l2biArchives.prepare()).catch(() => {});
+    } else if (self.l2biArchives) {
+      self.l2biArchives.release();
+    }
+  };
+
   // The clients inside the archive `entry` (item `item` of `choice`), read in one pass by the
   // archive module (l2biArchives: in a worker a part at a time, else in the page whole), each
   // answered by the main module from its record and its libraries' bytes as `answer` answers
@@ -531,6 +541,9 @@
     try {
       await markArchives(module, choice, entries, handover);
       if (handover !== handovers) return;
+      const items = module._l2bi_choice_item_count(choice);
+      prepareArchives(Array.from({length: items}, (unused, item) => item)
+        .some((item) => module._l2bi_choice_item_client(choice, item) < 0));
       const error = text(module, module._l2bi_choice_error(choice));
       if (error !== '') {
         showError(error);
@@ -999,14 +1012,22 @@
     }
   }
 
-  byId('pick-files').addEventListener('click', () => byId('files').click());
-  byId('pick-folder').addEventListener('click', () => byId('folder').click());
+  // While the file dialog is open, the archive's worker gets ready, in case an archive is given.
+  byId('pick-files').addEventListener('click', () => {
+    prepareArchives();
+    byId('files').click();
+  });
+  byId('pick-folder').addEventListener('click', () => {
+    prepareArchives();
+    byId('folder').click();
+  });
   for (const id of ['files', 'folder']) {
     const input = byId(id);
     input.addEventListener('change', () => {
       if (input.files.length > 0) handOver(entriesFromFileList(input.files)).catch(fail);
       input.value = '';
     });
+    input.addEventListener('cancel', () => prepareArchives(false));
   }
   byId('pick-server').addEventListener('click', () => byId('server-file').click());
   byId('server-file').addEventListener('change', () => {
@@ -1026,6 +1047,7 @@
 
   // Files dropped anywhere on the page count; the browser must not open them instead.
   const dropZone = byId('drop');
+  document.addEventListener('dragenter', () => prepareArchives());
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     dropZone.classList.add('active');

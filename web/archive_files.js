@@ -202,5 +202,21 @@ self.l2biArchives = (() => {
     if (stopping) stopping();
   }
 
-  return {contents, recognised, recognise, mark, readByParts, readInWorker, stop};
+  // Makes the worker now, which starts its module at once: called when a person reaches for
+  // files, or as soon as what was given holds an archive, so that compiling the module overlaps
+  // the file dialog and the page's first reads instead of following them.
+  function prepare() {
+    archiveWorker();
+  }
+
+  // Lets a worker made ahead of need go when what was given holds no archive; one that is
+  // reading is kept.
+  function release() {
+    if (worker && !stopping) {
+      worker.terminate();
+      worker = undefined;
+    }
+  }
+
+  return {contents, mark, prepare, readByParts, readInWorker, recognise, recognised, release, stop};
 })();

@@ -9,11 +9,14 @@
 //   7z: bsdtar unpacking the archive (goal: within 1.5x); the page, like the scanner, reads a
 //   solid archive through to its end, where more clients may be.
 // The page is measured on its first hand-over on a fresh page, which starts the archive's
-// worker and compiles its module, and on a second on the same page.
+// worker and compiles its module, and on a second on the same page; each is given through the
+// page's button and the file dialog it opens, which stays open while a person chooses
+// (L2BI_CHOOSING_MS, a second by default), the time counted from the files given.
 // Each answer is checked against l2buildinfo-scan's for the same archive.
 //   node bench/web/large_archives.mjs [FORMAT...]   (zip, tar, 7z: all by default; after the
 //   host, win32 and web builds; L2BI_PAGE,
-//   L2BI_DLLS, L2BI_SCANNER and L2BI_BENCH_WORK name other folders and the scanner)
+//   L2BI_DLLS, L2BI_SCANNER and L2BI_BENCH_WORK name other folders and the scanner;
+//   L2BI_BASELINE_PAGE another build of the page, measured round for round beside this one)
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -22,6 +25,10 @@ import {grown, launchBrowser, markDone, median, pageDir, readBytesOnly, root, sc
   startServer, whenSet, workDir} from './page_bench.mjs';
 
 const outDir = workDir('archives');
+const baselineDir = process.env.L2BI_BASELINE_PAGE;
+// How long the file dialog stays open, as a person takes to choose: the time is counted from
+// the files given.
+const kChoosingMs = Number(process.env.L2BI_CHOOSING_MS ?? 1000);
 const kRounds = Number(process.env.L2BI_BENCH_ROUNDS ?? 5);
 const formats = process.argv.length > 2 ? process.argv.slice(2) : ['zip', 'tar', '7z'];
 const kArchiveSize = 3e9;
@@ -100,11 +107,21 @@ async function pageRound(browser, site, given, floor) {
   const times = [];
   let lines = null;
   for (let handover = 0; handover < (floor ? 1 : 2); ++handover) {
-    const start = await page.evaluate(() => {
+    const handOver = () => page.evaluate(() => {
       window.l2biDone = undefined;
       return performance.now();
     });
-    await page.setInputFiles('#files', given);
+    let start;
+    if (floor) {
+      await page.setInputFiles('#files', given);
+    } else {
+      // As a person gives it: through the page's button and the file dialog it opens, which
+      // stays open while they choose.
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#pick-files')]);
+      await page.waitForTimeout(kChoosingMs);
+      start = await handOver();
+      await chooser.setFiles(given);
+    }
     if (floor) {
       times.push(await whenSet(page, 'l2biFloor'));
     } else {
@@ -136,6 +153,7 @@ function timed(command, args, discard = false) {
 const modulesSize = ['l2bi.js', 'l2bi_archive.js'].reduce((sum, name) =>
   sum + fs.statSync(path.join(pageDir, name)).size, 0);
 const site = await startServer(pageDir);
+const baselineSite = baselineDir ? await startServer(baselineDir) : null;
 const browser = await launchBrowser();
 try {
   for (const format of formats) {
@@ -143,6 +161,7 @@ try {
     const said = JSON.parse(timed(scanner, ['--json', '--hash', given]).out.split('\n')[0]);
     const times = [];
     const later = [];
+    const baseline = {times: [], later: []};
     const floors = [];
     const grew = [];
     const floorGrew = [];
@@ -151,6 +170,11 @@ try {
       console.error(`${format}: round ${round + 1} of ${kRounds}`);
       const answered = await pageRound(browser, site, given, false);
       times.push(answered.time);
+      if (baselineSite) {
+        const before = await pageRound(browser, baselineSite, given, false);
+        baseline.times.push(before.time);
+        baseline.later.push(before.later);
+      }
       later.push(answered.later);
       grew.push(answered.grew);
       lines = answered.lines;
@@ -177,6 +201,10 @@ try {
     const ratio = (values) => `${(median(values) / median(floors)).toFixed(2)}x the floor ` +
       `(round by round ${median(values.map((t, i) => t / floors[i])).toFixed(2)}x)`;
     console.log(`  ratio, first hand-over: ${ratio(times)}; again: ${ratio(later)}; goal: within ${goal}x`);
+    if (baselineSite) {
+      console.log(`  baseline page, first hand-over: median ${median(baseline.times).toFixed(0)} ms, ` +
+        `${ratio(baseline.times)}; again: median ${median(baseline.later).toFixed(0)} ms, ${ratio(baseline.later)}`);
+    }
     console.log(`  the tab grew by at most ${mb(median(grew))} (median)` +
       (floorGrew.length ? `, the floor page by ${mb(median(floorGrew))}` : '') + `; twice the libraries ` +
       `(${mb(librariesSize)}) and the modules (${mb(modulesSize)}): ${mb(2 * (librariesSize + modulesSize))}`);
@@ -184,5 +212,6 @@ try {
 } finally {
   await browser.close();
   site.server.close();
+  if (baselineSite) baselineSite.server.close();
   fs.rmSync(outDir, {recursive: true, force: true});
 }

@@ -31,6 +31,13 @@ function archive(format, output, folder) {
   return output;
 }
 
+// The clients to pack, beside a folder `given` holding one more client.
+const packedBesideFolder = (name) => lay(name, {
+  ...packed,
+  'given/b/system/Engine.dll': 'engine_push59',
+  'given/b/system/Core.dll': 'core_path',
+});
+
 // The scanner's line as the page gives it: every path under the folder the archive is in. Its
 // words are the scanner's: the page reads a folder inside an archive whole, as the scanner does.
 function asGiven(line, prefix) {
@@ -84,11 +91,7 @@ test('a zip and a 7z given: their clients listed as the scanner lists them, the 
 });
 
 test('an archive is told by its bytes; in a folder given, archives are left as the scanner leaves them', async () => {
-  const dir = lay('archives/folder', {
-    ...packed,
-    'given/b/system/Engine.dll': 'engine_push59',
-    'given/b/system/Core.dll': 'core_path',
-  });
+  const dir = packedBesideFolder('archives/folder');
   // A zip with a name that does not say so.
   const renamed = archive('zip', path.join(dir, 'given/a-backup.bin'), path.join(dir, 'pack'));
   const opened = await openPage(suite.browser, suite.site.origin + '/');
@@ -108,6 +111,33 @@ test('an archive is told by its bytes; in a folder given, archives are left as t
   await opened.page.locator('#result[aria-busy="false"]').waitFor();
   assert.equal((await seenNow(opened.page)).release, expectedLine(inFolder[0], dir + '/').release);
   assert.equal(moduleRequests(opened.requests), 1);
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
+
+test('the archive worker made while the file dialog is open: let go when no archive was given, made again for one', async () => {
+  const dir = packedBesideFolder('archives/prepared');
+  const zip = archive('zip', path.join(dir, 'clients.zip'), path.join(dir, 'pack'));
+  const opened = await openPage(suite.browser, suite.site.origin + '/');
+  const {page} = opened;
+  const workers = () => opened.requests.filter((url) => url.endsWith('/archive_worker.js')).length;
+  const pick = async (button, given) => {
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click(button)]);
+    await chooser.setFiles(given);
+  };
+
+  await pick('#pick-folder', path.join(dir, 'given'));
+  await page.locator('#result[aria-busy="false"]').waitFor();
+  const inFolder = scannerJsonLines(path.join(dir, 'given'));
+  assert.equal((await seenNow(page)).release, expectedLine(inFolder[0], dir + '/').release);
+  assert.equal(workers(), 1, 'made when the dialog opened');
+
+  // The worker made for the folder was let go: the zip is read by a new one, not in the page.
+  const expected = scannerJsonLines(zip);
+  await pick('#pick-files', zip);
+  await page.locator('#clients[aria-busy="false"]').waitFor();
+  assert.deepEqual(await listed(page), expected.map((line) => expectedLine(line, dir + '/')));
+  assert.equal(workers(), 2);
   assert.deepEqual(opened.errors, []);
   await opened.context.close();
 });
