@@ -241,5 +241,5 @@ for (const [index, dir] of dirs.entries()) {
     console.log(`  ${name.padEnd(18)} ${String(bytes.length).padStart(7)} bytes ` +
       `(${gzipped} gzipped)${first ? '' : ', loaded only when needed'}`);
   }
-  console.log(`  first load: ${total} bytes (${compressed} gzipped; goal: under 330 KB)`);
+  console.log(`  first load: ${total} bytes (${compressed} gzipped; goal: under 300 KB)`);
 }
