@@ -2,7 +2,8 @@
 // --hash and to the page, as loose files, as a folder, and inside a zip, a 7z and a tar, and
 // every member of every JSON line compared. The table holds every sample library the tests
 // build, the sample clients, the bench's client of realistic size, and large cores with the
-// build path at every edge of the blocks the page reads and of their sections' raw data.
+// build path at every edge of the blocks the page reads and of their sections' raw data; the
+// bench's client is also given inside a zip and a tar past 4 GiB, read a part at a time.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -81,6 +82,13 @@ before(() => {
   for (const format of ['zip', '7z', 'tar']) {
     run('python3', [archiveOf, format, path.join(dir, `table.${format}`), table]);
   }
+  // The bench's client kept as clients are kept for real: in a zip64 and a tar past 4 GiB, its
+  // system folder last (the game's data left as holes of a sparse file).
+  for (const format of ['zip', 'tar']) {
+    run('python3', [path.join(path.dirname(archiveOf), 'large_client_archive.py'), format,
+      path.join(dir, `large.${format}`), '4600000000',
+      path.join(system('bench_client'), 'Engine.dll'), path.join(system('bench_client'), 'Core.dll')]);
+  }
 });
 
 // The scanner's lines for `given`, named relative to the table's folder as the page names
@@ -124,6 +132,14 @@ test('the table as a folder and in a zip, a 7z and a tar: every line as the scan
   for (const format of ['zip', '7z', 'tar']) {
     const name = `table.${format}`;
     assertSameLines(await pageLines(opened.page, '#files', path.join(dir, name)), scannerLines(name), name);
+  }
+  for (const format of ['zip', 'tar']) {
+    const name = `large.${format}`;
+    assert.ok(fs.statSync(path.join(dir, name)).size > 2 ** 32, name);
+    const expected = scannerLines(name);
+    assert.equal(expected.length, 1, name);
+    assert.deepEqual(expected[0].problems, [], name);
+    assertSameLines(await pageLines(opened.page, '#files', path.join(dir, name)), expected, name);
   }
   assert.deepEqual(opened.errors, []);
   await opened.context.close();
