@@ -186,14 +186,14 @@ self.l2biArchives = (() => {
   // Each file given on its own that may be an archive (the probes of the main module's
   // `choice`, among `entries`) asked of the archive module while `wanted()`, as recognise
   // asks with `inPage`, and its answer given to the main module `module`, which tells the
-  // archives among them. Unanswered, a file is read as an archive, whose reading says why.
+  // archives among them; a file the module could not answer for is given as unanswered (-1).
   async function mark(module, choice, entries, wanted, inPage) {
     for (let i = 0; i < module._l2bi_choice_probe_count(choice) && wanted(); ++i) {
       const entry = entries[module._l2bi_choice_probe(choice, i)];
       const found = await recognise(entry, () => inPage(entry));
       const texts = putTexts(module, [found ? found.what : '']);
       if (texts === null) return;
-      module._l2bi_choice_give_kind(choice, i, found ? found.kind : 1, found ? texts.at[0] : 0);
+      module._l2bi_choice_give_kind(choice, i, found ? found.kind : -1, found ? texts.at[0] : 0);
       module._free(texts.block);
     }
   }

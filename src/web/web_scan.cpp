@@ -377,7 +377,9 @@ void l2bi_choice_give_kind(l2bi::WebChoice* choice, std::uint32_t i, std::int32_
       choice->error = l2bi::ShownText(choice->paths[path], l2bi::TextSource::kSystem) + ": " + what;
       return;
     }
-    if (kind != 1) return;
+    // A file the archive module could not answer for is read as an archive, whose reading
+    // then says what stopped it.
+    if (kind != 1 && kind != -1) return;
     std::vector<std::size_t>& archives = choice->archives;
     for (const std::size_t known : archives) {
       if (known == path) return;  // the same file given again

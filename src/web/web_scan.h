@@ -138,7 +138,9 @@ std::int32_t l2bi_choice_probe(const l2bi::WebChoice* choice, std::uint32_t i) n
 //   1: an archive, whatever the file is called, whose clients are read among the others;
 //   2: a Windows library; given alone, it is read as a client's engine, as the scanner reads
 //      one named as a PATH; beside other files it is none of the client's;
-//   0: neither; given alone, l2bi_choice_error then says what it is, in the scanner's words.
+//   0: neither; given alone, l2bi_choice_error then says what it is, in the scanner's words;
+//  -1: unanswered (the archive module had no memory even for its answer): read as an archive,
+//      whose reading says what stopped it.
 void l2bi_choice_give_kind(l2bi::WebChoice* choice, std::uint32_t i, std::int32_t kind,
                            const char* what) noexcept;
 

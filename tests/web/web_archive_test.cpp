@@ -176,6 +176,14 @@ TEST(ArchiveChoiceTest, AFileGivenAloneIsWhatTheArchiveModuleSaysItIs) {
                "No Engine.dll among the 2 files given: drop the client's Engine.dll and Core.dll, "
                "or its system folder.");
   l2bi_free_choice(beside);
+  // A file the archive module could not answer for is read as an archive, whose reading then
+  // says what stopped it.
+  WebChoice* unanswered = Choose({"x.bin"});
+  l2bi_choice_give_kind(unanswered, 0, -1, nullptr);
+  EXPECT_STREQ(l2bi_choice_error(unanswered), "");
+  ASSERT_EQ(l2bi_choice_item_count(unanswered), 1u);
+  EXPECT_EQ(l2bi_choice_item_archive(unanswered, 0), 0);
+  l2bi_free_choice(unanswered);
   // One client alone is not a list.
   WebChoice* one = Choose({"Engine.dll", "Core.dll"});
   EXPECT_EQ(l2bi_choice_listed(one), 0);
