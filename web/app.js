@@ -150,11 +150,11 @@
   async function digest(library) {
     if (!library || !library.bytes) return null;
     try {
-      const bytes = new Uint8Array(await window.crypto.subtle.digest('SHA-256', library.bytes));
-      return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
+      await loadScript('sha256_hex.js');
     } catch (error) {
       return null;
     }
+    return self.l2biSha256Hex(library.bytes);
   }
 
   // The digests of the libraries, [engine, core], taken in the page's worker (digest.js),

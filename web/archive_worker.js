@@ -6,7 +6,7 @@
 // few times a second.
 'use strict';
 
-importScripts('l2bi_archive.js', 'archive_files.js');
+importScripts('l2bi_archive.js', 'archive_files.js', 'sha256_hex.js');
 
 const started = createL2biArchive();
 
@@ -14,15 +14,7 @@ const started = createL2biArchive();
 // where this worker has no Web Crypto, for the page to take them.
 async function digests(libraries) {
   if (!(self.crypto && self.crypto.subtle)) return null;
-  return Promise.all(libraries.map(async (bytes) => {
-    if (!bytes) return null;
-    try {
-      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-      return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
-    } catch (error) {
-      return null;
-    }
-  }));
+  return Promise.all(libraries.map(self.l2biSha256Hex));
 }
 
 // {id, contents: null} when the module could not start or stopped on an error: the page then

@@ -5,16 +5,9 @@
 // buffer's SHA-256 as 64 lower-case hex digits, or null for none or one not hashed.
 'use strict';
 
+importScripts('sha256_hex.js');
+
 onmessage = async (event) => {
   const {id, buffers} = event.data;
-  const digests = await Promise.all(buffers.map(async (buffer) => {
-    if (buffer === null) return null;
-    try {
-      const bytes = new Uint8Array(await crypto.subtle.digest('SHA-256', buffer));
-      return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
-    } catch (error) {
-      return null;
-    }
-  }));
-  postMessage({id, digests});
+  postMessage({id, digests: await Promise.all(buffers.map(self.l2biSha256Hex))});
 };

@@ -8,10 +8,7 @@
 // browser's asynchronous reads, which it serves several at once, faster than FileReaderSync.
 'use strict';
 
-importScripts('library_reading.js');
-
-const hex = (digest) =>
-  Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, '0')).join('');
+importScripts('library_reading.js', 'sha256_hex.js');
 
 async function headOf(file, size) {
   try {
@@ -29,13 +26,7 @@ async function libraryOf(file, limit) {
   } catch (error) {
     return {bytes: null, state: 2, size: 0, reason: String(error), digest: null};
   }
-  let digest = null;
-  try {
-    digest = hex(await crypto.subtle.digest('SHA-256', bytes));
-  } catch (error) {
-    digest = null;
-  }
-  return {bytes, state: 0, size: file.size, reason: '', digest};
+  return {bytes, state: 0, size: file.size, reason: '', digest: await self.l2biSha256Hex(bytes)};
 }
 
 onmessage = async (event) => {
