@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "protocol/protocol_version.h"
+#include "protocol/protocol_number.h"
 #include "report/plain_text.h"
 
 namespace l2bi {
@@ -62,20 +62,14 @@ bool ReadProtocolNumbers(std::string_view text, std::vector<std::uint32_t>* numb
     const std::size_t start = at;
     while (at < text.size() && !Separator(text[at])) ++at;
     const std::string_view piece = text.substr(start, at - start);
-    bool digits = piece.size() <= 10;
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; digits && i < piece.size(); ++i) {
-      digits = piece[i] >= '0' && piece[i] <= '9';
-      value = value * 10 + static_cast<std::uint64_t>(piece[i] - '0');
-    }
-    if (!digits || value > kMaxProtocolVersion) {
+    const std::optional<std::uint32_t> number = ReadProtocolNumber(piece);
+    if (!number) {
       *fault = "\"" + ShownText(piece, TextSource::kSystem) +
                "\" is not a protocol number from 0 to 2147483647";
       return false;
     }
     // Each once, in the order first given; a pasted text may hold very many.
-    const auto number = static_cast<std::uint32_t>(value);
-    if (seen.insert(number).second) read.push_back(number);
+    if (seen.insert(*number).second) read.push_back(*number);
   }
   if (read.empty()) {
     *fault = "no protocol number given";

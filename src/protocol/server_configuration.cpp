@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/protocol_version.h"
+#include "protocol/protocol_number.h"
 
 namespace l2bi {
 namespace {
@@ -130,18 +130,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// A decimal number of at most kMaxProtocolVersion, and nothing else.
-std::optional<std::uint32_t> Decimal(std::string_view text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (value > kMaxProtocolVersion) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
-}
-
 // A value as it is shown in a fault: quoted, cut short when long.
 std::string Quoted(std::string_view value) {
   constexpr std::size_t kShown = 60;
@@ -177,7 +165,7 @@ bool ReadList(const PropertyEntry& entry, ServerProtocols* protocols, std::strin
     const std::size_t end = std::min(value.find(';', start), value.size());
     const std::string_view piece = Trimmed(value.substr(start, end - start));
     if (!piece.empty()) {
-      const std::optional<std::uint32_t> number = Decimal(piece);
+      const std::optional<std::uint32_t> number = ReadProtocolNumber(piece);
       if (!number) {
         *fault = Number(entry.line) + ": " + kListKey + " holds " + Quoted(piece) +
                  ", not a protocol number; expected numbers from 0 to 2147483647 separated by ';'";
@@ -216,7 +204,7 @@ bool ReadRange(const PropertyEntry* min, const PropertyEntry* max, ServerProtoco
   std::optional<std::uint32_t> ends[2];
   const PropertyEntry* entries[2] = {min, max};
   for (int i = 0; i < 2; ++i) {
-    ends[i] = Decimal(Trimmed(entries[i]->value));
+    ends[i] = ReadProtocolNumber(Trimmed(entries[i]->value));
     if (!ends[i]) {
       *fault = Number(entries[i]->line) + ": " + entries[i]->key + " is " +
                Quoted(Trimmed(entries[i]->value)) +
