@@ -14,8 +14,14 @@
 namespace l2bi {
 namespace {
 
-// The most bytes asked of a ByteSource at once: a file source hands out less (a block).
-constexpr std::uint32_t kVolumeReadSize = 64 * 1024;
+// The bytes handed to libarchive at once: the first read after a seek or a skip, and the most
+// that reads in a row grow to. libarchive 3.6.2's 7z reader goes wrong when the PPMd data it
+// is given ends in the middle of a symbol: it reads on past the end of what it was given
+// until its output buffer is full, and near the end of the archive that runs into the end of
+// the file ("Truncated 7z file data" for an archive 7-Zip reads). Long runs of bytes make such
+// an end rare; reads after a seek stay short, so that reading a zip's headers stays cheap.
+constexpr std::uint32_t kFirstRead = 64 * 1024;
+constexpr std::uint32_t kLongestRead = 4 * 1024 * 1024;
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
@@ -30,6 +36,11 @@ struct ArchiveReader::Stream {
   std::uint64_t size = 0;
   std::uint64_t position = 0;
   std::string* failure = nullptr;  // the reader's: why a read of a volume failed
+  // The next read's length: kFirstRead after a seek or a skip, doubled by each read that
+  // follows the last.
+  std::uint32_t readSize = kFirstRead;
+  // Where a run is put together when a volume hands out less at once.
+  std::vector<std::uint8_t> run;
 };
 
 struct ArchiveReader::Handle {
@@ -70,7 +81,18 @@ la_ssize_t ReadStream(archive* reading, void* data, const void** buffer) {
   while (stream.starts[index] > stream.position) --index;
   ByteSource& volume = *stream.volumes[index];
   const std::uint64_t offset = stream.position - stream.starts[index];
-  const ByteSpan span = volume.Read(offset, kVolumeReadSize);
+  const std::uint64_t left = volume.size() > offset ? volume.size() - offset : 0;
+  const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(stream.readSize, left));
+  stream.readSize = std::min(stream.readSize * 2, kLongestRead);
+  ByteSpan span = volume.Read(offset, wanted);
+  if (span.size != 0 && span.size < wanted) {
+    // The volume hands out less at once (a file source, a block): the run is copied together.
+    stream.run.resize(wanted);
+    std::memcpy(stream.run.data(), span.data, span.size);
+    const std::size_t rest =
+        ReadFully(volume, offset + span.size, stream.run.data() + span.size, wanted - span.size);
+    span = ByteSpan{stream.run.data(), static_cast<std::uint32_t>(span.size + rest)};
+  }
   if (span.size == 0) {
     *stream.failure = volume.failure();
     if (stream.failure->empty()) *stream.failure = "a volume could not be read";
@@ -88,6 +110,7 @@ la_int64_t SkipStream(archive*, void* data, la_int64_t request) {
   const std::uint64_t skipped =
       request <= 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
   stream.position += skipped;
+  if (skipped != 0) stream.readSize = kFirstRead;
   return static_cast<la_int64_t>(skipped);
 }
 
@@ -105,7 +128,9 @@ la_int64_t SeekStream(archive*, void* data, la_int64_t offset, int whence) {
   } else {
     target = base + std::min<std::uint64_t>(static_cast<std::uint64_t>(offset), stream.size);
   }
-  stream.position = std::min(target, stream.size);
+  target = std::min(target, stream.size);
+  if (target != stream.position) stream.readSize = kFirstRead;
+  stream.position = target;
   return static_cast<la_int64_t>(stream.position);
 }
 

@@ -78,6 +78,23 @@ TEST(ArchiveReaderTest, GivesBackTheSameBytesInEveryFormatAndMethodBsdtarWrites)
   }
 }
 
+TEST(ArchiveReaderTest, PpmdDataIsReadWholeWhereverTheFilesBlocksEnd) {
+  // libarchive's 7z reader, given PPMd data that ends in the middle of a symbol, reads on past
+  // it; near the end of the archive that ran into the end of the file ("Truncated 7z file
+  // data") for several of these when each block of 16 KiB was handed over as it came.
+  for (std::uint8_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(static_cast<int>(seed));
+    const std::vector<FileSpec> files = {
+        {"system/Textures.utx", SampleBytes(60000 + seed * 5813u, seed)},
+        {"system/l2.ini", {'L', 0, '2', 0}},
+    };
+    const Bytes archive =
+        MakeArchive(files, {"--format", "7zip", "--options", "7zip:compression=ppmd"});
+    ASSERT_FALSE(archive.empty());
+    ExpectClientFiles(ReadAll({archive}, kMaxArchiveEntrySize, 16 * 1024), files);
+  }
+}
+
 TEST(ArchiveReaderTest, ReadsTheFormatsBuiltByteByByte) {
   struct Case {
     const char* name;

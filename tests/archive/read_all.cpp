@@ -9,11 +9,36 @@ const ReadEntry* ReadResult::Find(const std::string& path) const {
   return nullptr;
 }
 
-ReadResult ReadAll(const std::vector<Bytes>& volumes, std::uint64_t limit) {
-  std::vector<std::unique_ptr<BufferSource>> sources;
+namespace {
+
+// Bytes in memory handed out no further than the end of a block.
+class BlockSource final : public ByteSource {
+ public:
+  BlockSource(const Bytes& bytes, std::uint32_t block)
+      : bytes_(bytes.data(), bytes.size()), block_(block) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  ByteSpan Read(std::uint64_t offset, std::uint32_t wanted) override {
+    const auto toBlockEnd = static_cast<std::uint32_t>(block_ - offset % block_);
+    return bytes_.Read(offset, wanted < toBlockEnd ? wanted : toBlockEnd);
+  }
+  std::string failure() override { return std::string(); }
+
+ private:
+  BufferSource bytes_;
+  std::uint32_t block_;
+};
+
+}  // namespace
+
+ReadResult ReadAll(const std::vector<Bytes>& volumes, std::uint64_t limit, std::uint32_t block) {
+  std::vector<std::unique_ptr<ByteSource>> sources;
   std::vector<ByteSource*> pointers;
   for (const Bytes& volume : volumes) {
-    sources.push_back(std::make_unique<BufferSource>(volume.data(), volume.size()));
+    if (block != 0) {
+      sources.push_back(std::make_unique<BlockSource>(volume, block));
+    } else {
+      sources.push_back(std::make_unique<BufferSource>(volume.data(), volume.size()));
+    }
     pointers.push_back(sources.back().get());
   }
   ReadResult result;

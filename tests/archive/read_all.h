@@ -35,8 +35,10 @@ struct ReadResult {
 };
 
 // Opens `volumes` (in order) and reads every entry, the data of each file whole up to
-// `limit`.
-ReadResult ReadAll(const std::vector<Bytes>& volumes, std::uint64_t limit = kMaxArchiveEntrySize);
+// `limit`. With a `block` size, each volume hands out its bytes no further than the end of
+// the block a read starts in, as a file read block by block does.
+ReadResult ReadAll(const std::vector<Bytes>& volumes, std::uint64_t limit = kMaxArchiveEntrySize,
+                   std::uint32_t block = 0);
 
 // A status by name, for messages, and for GoogleTest's.
 const char* StatusName(ArchiveStatus status);
