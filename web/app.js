@@ -525,6 +525,9 @@
   // or archive read in turn; a catalogue file first put in force.
   async function handOver(entries) {
     const handover = ++handovers;
+    // Busy from the moment the files are given, so that nothing waiting on the list takes the
+    // last hand-over's for this one's.
+    byId('clients').setAttribute('aria-busy', 'true');
     stopArchive();  // an archive still being read is of the hand-over before
     performance.clearMarks('l2bi-handover');
     performance.clearMeasures('l2bi-result');
@@ -535,6 +538,7 @@
     const choice = choose(module, entries);
     if (choice === 0) {
       showError(text(module, module._l2bi_no_memory()));
+      byId('clients').setAttribute('aria-busy', 'false');
       return;
     }
     let keepChoice = false;
@@ -566,6 +570,8 @@
       keepChoice = await readClients(module, page, choice, count, entries, handover);
     } finally {
       if (!keepChoice) module._l2bi_free_choice(choice);
+      // A hand-over that ended before its list (an error, a catalogue alone) leaves it idle.
+      if (handover === handovers) byId('clients').setAttribute('aria-busy', 'false');
     }
   }
 
