@@ -278,8 +278,11 @@
   // and the file cipher of the client's folder, which take the tab about as long again (the
   // digests copy every byte once more, and each file's head is a read of its own for the
   // browser). Null when a later hand-over took over.
-  // `headsRead`, when given, is the heads of `heads` as readHeads read them ahead.
-  async function answer(module, result, libraries, heads, handover, update, headsRead = null) {
+  // `headsRead`, when given, is the heads of `heads` as readHeads read them ahead; `digesting`,
+  // when given, a promise of the libraries' digests as digests() gives them, which another
+  // worker is taking.
+  async function answer(module, result, libraries, heads, handover, update, headsRead = null,
+    digesting = null) {
     if (result === 0) return {failure: text(module, module._l2bi_no_memory())};
     try {
       libraries.forEach((library, which) => {
@@ -298,7 +301,7 @@
         pending.digests = false;
       }
       // Else they start now, beside the making and the showing of the answer.
-      const digesting = pending.digests ? digests(libraries) : null;
+      const taken = pending.digests ? digesting || digests(libraries) : null;
       let now = makeResults(module, result, pending);
       if (now.shown === null) return {failure: now.problem};
       update(now, pending);
@@ -310,9 +313,9 @@
         const packed = pending.heads > 0 ?
           headsRead || readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
         if (pending.digests) {
-          const taken = await digesting;
+          const hex = await taken;
           if (handover !== handovers) return null;
-          setDigests(module, result, taken);
+          setDigests(module, result, hex);
           pending.digests = false;
           if (pending.heads > 0) update(makeResults(module, result, pending), pending);
         }
@@ -397,10 +400,10 @@
       const result = record === 0 ? 0 :
         module._l2bi_new_archived_scan(page, record, client.record.length);
       module._free(record);
-      // With their digests where the worker took them.
-      const libraries = client.libraries.map((bytes, which) => (bytes ? {bytes, state: 0,
-        size: bytes.length, reason: '', ...(client.digests ? {digest: client.digests[which]} : {})} : null));
-      const kept = await answer(module, result, libraries, [], handover, update);
+      const libraries = client.libraries.map((bytes) => (bytes ?
+        {bytes, state: 0, size: bytes.length, reason: ''} : null));
+      // With their digests where the worker takes them.
+      const kept = await answer(module, result, libraries, [], handover, update, null, client.digests);
       if (kept === null || kept.failure !== undefined) return kept;
       keep(kept);
     }

@@ -103,6 +103,16 @@ self.l2biArchives = (() => {
     }
   }
 
+  // The digests the worker still owes for archives it has handed over: for each reading's
+  // id, what resolves them, with the worker's {id, digests} or with null once it is let go.
+  const owed = new Map();
+  function owing(event) {
+    const resolve = owed.get(event.data.id);
+    if (event.data.digests === undefined || resolve === undefined) return;
+    owed.delete(event.data.id);
+    resolve(event.data.digests);
+  }
+
   // The worker that reads archives, made when first needed; null where the page can make none
   // (opened from disk), or once it has failed.
   let worker;
@@ -114,8 +124,18 @@ self.l2biArchives = (() => {
       } catch (error) {
         worker = null;
       }
+      if (worker) worker.addEventListener('message', owing);
     }
     return worker;
+  }
+
+  // The worker stopped where it is; the next archive starts a new one (`next` undefined) or
+  // is read in the page (null). What it still owed is owed no longer.
+  function letGo(reading, next) {
+    reading.terminate();
+    worker = next;
+    for (const resolve of owed.values()) resolve(null);
+    owed.clear();
   }
 
   let asked = 0;
@@ -123,7 +143,10 @@ self.l2biArchives = (() => {
 
   // Reads the archive `entry` ({path, file()}) in the worker: resolves to its contents, or to
   // {stopped: true} when stop() was called, or to null when the worker could not read it
-  // (it failed to start or ran out of memory), in which case the page reads it itself.
+  // (it failed to start or ran out of memory), in which case the page reads it itself. Each
+  // client of the contents comes with `digests`, a promise of its libraries' SHA-256 ([engine,
+  // core], each 64 hex digits or null; null when they could not be taken), which the worker
+  // takes while the page reads the clients; without it, the page takes them itself.
   // `progress(read, size)` is called as the worker reaches further into the archive. With
   // `recognise`, the worker only tells whether the file is an archive (recognised).
   async function readInWorker(entry, progress, recognise = false) {
@@ -144,22 +167,25 @@ self.l2biArchives = (() => {
           progress(event.data.read, file.size);
           return;
         }
+        if (event.data.contents === undefined) return;
+        const {contents} = event.data;
         // A module that stopped on an error is not trusted with the next archive.
-        if (event.data.contents === null) {
-          reading.terminate();
-          worker = undefined;
+        if (contents === null) letGo(reading, undefined);
+        if (event.data.digesting) {
+          const digests = new Promise((resolve) => owed.set(id, resolve));
+          contents.clients.forEach((client, i) => {
+            client.digests = digests.then((all) => (all ? all[i] : null));
+          });
         }
-        finish(event.data.contents);
+        finish(contents);
       };
       const failed = (event) => {
         event.preventDefault();
-        worker = null;
+        letGo(reading, null);
         finish(null);
       };
       stopping = () => {
-        // The worker is stopped where it is; the next archive starts a new one.
-        reading.terminate();
-        worker = undefined;
+        letGo(reading, undefined);
         finish({stopped: true});
       };
       reading.addEventListener('message', heard);
@@ -210,12 +236,9 @@ self.l2biArchives = (() => {
   }
 
   // Lets a worker made ahead of need go when what was given holds no archive; one that is
-  // reading is kept.
+  // reading, or still owes digests, is kept.
   function release() {
-    if (worker && !stopping) {
-      worker.terminate();
-      worker = undefined;
-    }
+    if (worker && !stopping && owed.size === 0) letGo(worker, undefined);
   }
 
   return {contents, mark, prepare, readByParts, readInWorker, recognise, recognised, release, stop};

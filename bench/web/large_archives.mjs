@@ -11,7 +11,9 @@
 // The page is measured on its first hand-over on a fresh page, which starts the archive's
 // worker and compiles its module, and on a second on the same page; each is given through the
 // page's button and the file dialog it opens, which stays open while a person chooses
-// (L2BI_CHOOSING_MS, a second by default), the time counted from the files given.
+// (L2BI_CHOOSING_MS, a second by default), the time counted from the files given. The floor
+// page is timed from the files given too, and both again from their change event, which
+// leaves out the browser's own delivery of the files to the page (the same for any page).
 // Each answer is checked against l2buildinfo-scan's for the same archive.
 //   node bench/web/large_archives.mjs [FORMAT...]   (zip, tar, 7z: all by default; after the
 //   host, win32 and web builds; L2BI_PAGE,
@@ -93,8 +95,9 @@ function rendererMemory() {
 }
 
 // Two hand-overs of `given` to a fresh page: the first, which starts the archive's worker and
-// its module, and a second on the same page; the times, the memory the tab grew by at most
-// in the first, and the lines it listed. A floor page reads the bytes once.
+// its module, and a second on the same page; the times from the files given and from their
+// change event, the memory the tab grew by at most in the first, and the lines it listed. A
+// floor page reads the bytes once.
 async function pageRound(browser, site, given, floor) {
   const context = await browser.newContext();
   await context.addInitScript(floor ? readBytesOnly : markDone);
@@ -105,6 +108,7 @@ async function pageRound(browser, site, given, floor) {
   let peak = before;
   const sampling = setInterval(() => { peak = Math.max(peak, rendererMemory()); }, 50);
   const times = [];
+  const fromChange = [];
   let lines = null;
   for (let handover = 0; handover < (floor ? 1 : 2); ++handover) {
     const handOver = () => page.evaluate(() => {
@@ -113,6 +117,7 @@ async function pageRound(browser, site, given, floor) {
     });
     let start;
     if (floor) {
+      start = await handOver();
       await page.setInputFiles('#files', given);
     } else {
       // As a person gives it: through the page's button and the file dialog it opens, which
@@ -123,9 +128,15 @@ async function pageRound(browser, site, given, floor) {
       await chooser.setFiles(given);
     }
     if (floor) {
-      times.push(await whenSet(page, 'l2biFloor'));
+      const took = await whenSet(page, 'l2biFloor');
+      times.push(await page.evaluate(() => window.l2biFloorAt) + took - start);
+      fromChange.push(took);
     } else {
-      times.push(await whenSet(page, 'l2biDone') - start);
+      const done = await whenSet(page, 'l2biDone');
+      times.push(done - start);
+      // The page marks the start of each hand-over (l2bi-handover) as its change event comes.
+      fromChange.push(done - await page.evaluate(() =>
+        performance.getEntriesByName('l2bi-handover', 'mark').at(-1).startTime));
       lines = await page.locator('#client-rows tr').evaluateAll((rows) => rows.map((row) =>
         Array.from(row.querySelectorAll('th, td'), (cell) => {
           const count = cell.querySelector('.problem-count');
@@ -138,7 +149,8 @@ async function pageRound(browser, site, given, floor) {
     }
   }
   await context.close();
-  return {time: times[0], later: times[1], grew: peak - before, lines};
+  return {time: times[0], later: times[1], changed: fromChange[0], changedLater: fromChange[1],
+    grew: peak - before, lines};
 }
 
 // A command's time and its standard output (none kept when `discard`).
@@ -159,31 +171,27 @@ try {
   for (const format of formats) {
     const given = archives[format];
     const said = JSON.parse(timed(scanner, ['--json', '--hash', given]).out.split('\n')[0]);
-    const times = [];
-    const later = [];
-    const baseline = {times: [], later: []};
-    const floors = [];
-    const grew = [];
-    const floorGrew = [];
+    // Each measure, round by round: the page's and the baseline page's first hand-over and the
+    // one after, from the files given and from their change event; the floor's likewise.
+    const measures = () => ({time: [], later: [], changed: [], changedLater: [], grew: []});
+    const ours = measures();
+    const baseline = measures();
+    const floor = measures();
+    const keep = (into, round) => {
+      for (const key of Object.keys(into)) if (round[key] !== undefined) into[key].push(round[key]);
+    };
     let lines;
     for (let round = 0; round < kRounds; ++round) {
       console.error(`${format}: round ${round + 1} of ${kRounds}`);
       const answered = await pageRound(browser, site, given, false);
-      times.push(answered.time);
-      if (baselineSite) {
-        const before = await pageRound(browser, baselineSite, given, false);
-        baseline.times.push(before.time);
-        baseline.later.push(before.later);
-      }
-      later.push(answered.later);
-      grew.push(answered.grew);
+      keep(ours, answered);
       lines = answered.lines;
+      if (baselineSite) keep(baseline, await pageRound(browser, baselineSite, given, false));
       if (format === '7z') {
-        floors.push(timed('bsdtar', ['-xOf', given], true).time);
+        const unpacked = timed('bsdtar', ['-xOf', given], true).time;
+        keep(floor, {time: unpacked, changed: unpacked});
       } else {
-        const read = await pageRound(browser, site, [engine, core], true);
-        floors.push(read.time);
-        floorGrew.push(read.grew);
+        keep(floor, await pageRound(browser, site, [engine, core], true));
       }
     }
     const scanned = timed(scanner, ['--json', '--hash', given]).time;
@@ -193,21 +201,26 @@ try {
     console.log(`  the page's answer: ${lines.join(' / ')}`);
     console.log(`  the scanner's: ${said.folder.slice(given.length)} ${said.releases.map((r) => r.name).join(', ')} ` +
       `protocol ${said.protocolVersion}, ${said.problems.length} problems`);
-    console.log(`  page, first hand-over on a fresh page: median ${median(times).toFixed(0)} ms; the ` +
-      `same archive again on that page: median ${median(later).toFixed(0)} ms`);
     console.log(`  floor (${format === '7z' ? 'bsdtar unpacking it' :
-      'a fresh page reading the two libraries\' bytes'}): median ${median(floors).toFixed(0)} ms; ` +
+      'a fresh page reading the two libraries\' bytes'}): median ${median(floor.time).toFixed(0)} ms from ` +
+      `the files given, ${median(floor.changed).toFixed(0)} ms from their change event; ` +
       `l2buildinfo-scan --json --hash: ${scanned.toFixed(0)} ms`);
-    const ratio = (values) => `${(median(values) / median(floors)).toFixed(2)}x the floor ` +
+    const ratio = (values, floors) => `${(median(values) / median(floors)).toFixed(2)}x the floor ` +
       `(round by round ${median(values.map((t, i) => t / floors[i])).toFixed(2)}x)`;
-    console.log(`  ratio, first hand-over: ${ratio(times)}; again: ${ratio(later)}; goal: within ${goal}x`);
-    if (baselineSite) {
-      console.log(`  baseline page, first hand-over: median ${median(baseline.times).toFixed(0)} ms, ` +
-        `${ratio(baseline.times)}; again: median ${median(baseline.later).toFixed(0)} ms, ${ratio(baseline.later)}`);
-    }
-    console.log(`  the tab grew by at most ${mb(median(grew))} (median)` +
-      (floorGrew.length ? `, the floor page by ${mb(median(floorGrew))}` : '') + `; twice the libraries ` +
-      `(${mb(librariesSize)}) and the modules (${mb(modulesSize)}): ${mb(2 * (librariesSize + modulesSize))}`);
+    const report = (name, measured) => {
+      console.log(`  ${name}, first hand-over on a fresh page: median ${median(measured.time).toFixed(0)} ms, ` +
+        `${ratio(measured.time, floor.time)}; from the change event ${median(measured.changed).toFixed(0)} ms, ` +
+        `${ratio(measured.changed, floor.changed)}`);
+      console.log(`  ${name}, the same archive again on that page: median ${median(measured.later).toFixed(0)} ms, ` +
+        `${ratio(measured.later, floor.time)}; from the change event ${median(measured.changedLater).toFixed(0)} ms, ` +
+        `${ratio(measured.changedLater, floor.changed)}`);
+      console.log(`  ${name}: the tab grew by at most ${mb(median(measured.grew))} (median)`);
+    };
+    report('page', ours);
+    if (baselineSite) report('baseline page', baseline);
+    console.log(`  goal: within ${goal}x the floor` + (floor.grew.length ? `; the floor page grew by ` +
+      `${mb(median(floor.grew))}` : '') + `; memory goal, twice the libraries (${mb(librariesSize)}) and ` +
+      `the modules (${mb(modulesSize)}): ${mb(2 * (librariesSize + modulesSize))}`);
   }
 } finally {
   await browser.close();

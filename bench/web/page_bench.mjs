@@ -42,7 +42,8 @@ export function whenSet(page, name) {
 
 // An init script: a page that only reads the bytes of the libraries picked or in the folder
 // picked (the files named *.dll), as any page must, and nothing more: the floor for the same
-// work. window.l2biFloor is the time it took, in the page's clock.
+// work. window.l2biFloor is the time it took, in the page's clock, from the files' change
+// event, which came at window.l2biFloorAt.
 export function readBytesOnly() {
   document.addEventListener('change', async (event) => {
     if (event.target.id !== 'files' && event.target.id !== 'folder') return;
@@ -50,6 +51,7 @@ export function readBytesOnly() {
     const start = performance.now();
     await Promise.all(Array.from(event.target.files).filter((file) => /\.dll$/i.test(file.name))
       .map((file) => file.arrayBuffer()));
+    window.l2biFloorAt = start;
     window.l2biFloor = performance.now() - start;
   }, true);
 }

@@ -18,10 +18,11 @@ ArchivePartSource::ArchivePartSource(double size) : size_(WholeBytes(size)) {}
 ByteSpan ArchivePartSource::Read(std::uint64_t offset, std::uint32_t wanted) {
   if (offset >= size_ || wanted == 0 || !failure_.empty()) return ByteSpan{};
   if (blockSize_ == 0 || offset < blockStart_ || offset - blockStart_ >= blockSize_) {
-    const std::uint64_t start = offset - offset % kBlockSize;
+    const std::uint64_t start = offset;
     const bool follows = blockSize_ != 0 && start == blockStart_ + blockSize_;
-    const std::uint32_t wantedBlock = follows ? std::min(2 * blockSize_, kMostBlockSize) : kBlockSize;
-    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(wantedBlock, size_ - start));
+    const std::uint32_t block = follows ? std::min(2 * blockSize_, kMostBlockSize) : kBlockSize;
+    const auto size =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max(block, wanted), size_ - start));
     if (block_.size() < size) block_.resize(size);
     if (l2bi_read_archive_part(static_cast<double>(start), size, block_.data()) != size) {
       blockSize_ = 0;

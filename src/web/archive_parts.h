@@ -24,10 +24,12 @@ namespace l2bi {
 
 class ArchivePartSource final : public ByteSource {
  public:
-  // Each read asks the script for an aligned block of this size, as the scanner's file source
-  // reads a file: one call of the browser's for a header, a skip costing nothing. Each call
-  // costs the browser far more than the bytes do, so a run of reads each right after the
-  // last (an entry's data) asks for blocks twice as large each time, up to kMostBlockSize.
+  // Each call of the browser's costs far more than its bytes do, so each read is one call: a
+  // block from the offset asked for, of at least this size, so that a header and the head of
+  // the data after it are one call and a skip costs nothing. A block is not aligned: a read
+  // of libarchive's that started inside one block and ended in the next would cost two calls
+  // and a copy. A run of reads each right after the last (an entry's data) asks for blocks
+  // twice as large each time, up to kMostBlockSize (or what is asked, when that is more).
   static constexpr std::uint32_t kBlockSize = 64 * 1024;
   static constexpr std::uint32_t kMostBlockSize = 4 * 1024 * 1024;
 

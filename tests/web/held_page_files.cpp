@@ -32,6 +32,7 @@ extern "C" std::uint32_t l2bi_read_archive_part(double offset, std::uint32_t siz
   l2bi::PageFiles& held = l2bi::PageFiles::Held();
   const auto start = static_cast<std::uint64_t>(offset);
   EXPECT_EQ(static_cast<double>(start), offset) << "a whole number of bytes";
+  ++held.partsCalls;
   if (start + size > held.partsFailFrom) return 0;
   std::ifstream file(held.partsPath, std::ios::binary);
   file.seekg(static_cast<std::streamoff>(start));

@@ -18,10 +18,12 @@ struct PageFiles {
   std::vector<Bytes> files;
   std::uint64_t copied = 0;
 
-  // The archive served a part at a time, the bytes served from it, and the offset from which
-  // the browser fails to read it, as when the file was changed after it was given.
+  // The archive served a part at a time, the bytes served from it and the calls that asked
+  // for them, and the offset from which the browser fails to read it, as when the file was
+  // changed after it was given.
   std::string partsPath;
   std::uint64_t partsCopied = 0;
+  std::uint64_t partsCalls = 0;
   std::uint64_t partsFailFrom = UINT64_MAX;
 
   // The one set of files, as a page has one.
@@ -35,6 +37,7 @@ struct PageFiles {
   void ServeParts(const std::string& path, std::uint64_t failFrom = UINT64_MAX) {
     partsPath = path;
     partsCopied = 0;
+    partsCalls = 0;
     partsFailFrom = failFrom;
   }
 };

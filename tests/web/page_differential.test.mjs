@@ -98,9 +98,15 @@ function scannerLines(given) {
     .map((line) => JSON.parse(line));
 }
 
-// The page's "Copy all as JSON Lines" once it has listed everything in `given`.
+// The page's "Copy all as JSON Lines" once it has listed everything in `given`. The list of
+// what was given before is done too, until the new one starts: an archive is listed once a
+// line of its own is there.
 async function pageLines(page, input, given) {
   await page.setInputFiles(input, given);
+  if (input === '#files') {
+    await page.locator('#client-rows th', {hasText: `${path.basename(given)}: `}).first()
+      .waitFor({timeout: 240000});
+  }
   await page.locator('#clients[aria-busy="false"]').waitFor({timeout: 240000});
   const lines = await copiedLines(page);
   return lines.split('\n').slice(0, -1).map((line) => JSON.parse(line));

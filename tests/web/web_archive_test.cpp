@@ -610,7 +610,9 @@ TEST_F(ArchiveReadingTest, EachBadArchiveIsAProblemAndTheOtherClientsAreAnswered
 
 // An archive past 4 GiB (a zip64 and a large tar), its client last, read a part at a time:
 // answered as the scanner answers it, with only the parts libarchive needs asked of the
-// browser, as few as the scanner reads of the file.
+// browser, as few as the scanner reads of the file, and in few calls: each call costs the
+// browser far more than its bytes, so a data file's header and the head of its data are one
+// call, and the libraries' data, a long run, a few more.
 TEST_F(ArchiveReadingTest, AnArchivePast4GiBIsReadAPartAtATimeAsTheScannerReadsIt) {
   const std::string engine = At("clients/L2EU-P152-D20140513-a/system/Engine.dll");
   const std::string core = At("clients/L2EU-P152-D20140513-a/system/Core.dll");
@@ -631,6 +633,10 @@ TEST_F(ArchiveReadingTest, AnArchivePast4GiBIsReadAPartAtATimeAsTheScannerReadsI
     EXPECT_EQ(page.problems, scanner.problems);
     // The libraries and 120 small files, and a block for each of the archive's headers.
     EXPECT_LT(PageFiles::Held().partsCopied, std::uint64_t{16} << 20);
+    // One call for each of the data files (96 MiB each, large_client_archive.py); the rest,
+    // a zip's directory and the system folder's run of 16 MiB, in at most 16 more.
+    const std::uint64_t dataFiles = size / (std::uint64_t{96} << 20);
+    EXPECT_LE(PageFiles::Held().partsCalls, dataFiles + 16);
     fs::remove(archive);
   }
 }
