@@ -72,8 +72,9 @@ async function pageRound(browser, site) {
   const done = await whenSet(page, 'l2biDone');
   const rows = await page.locator('#client-rows tr').count();
   const status = await page.locator('#status').innerText();
-  // As many as l2biLibraries keeps clients being read, less the two it keeps waiting.
-  const workers = await page.evaluate(() => (self.l2biLibraries ? l2biLibraries.depth() - 2 : 0));
+  // l2biLibraries keeps two clients at each worker (a page before that kept one at each, and
+  // two more waiting).
+  const workers = await page.evaluate(() => (self.l2biLibraries ? l2biLibraries.depth() / 2 : 0));
   await context.close();
   return {time: done - start, rows, status, workers};
 }
