@@ -453,6 +453,21 @@
     performance.clearMeasures('l2bi-complete');
     performance.mark('l2bi-handover');
     startDigester();
+    // A list shown is about to be replaced: busy from now on, not only once the new one is
+    // begun (which may first wait for the files given on their own to be recognised), so that
+    // neither assistive technology nor "Copy all" takes the old list for the new.
+    const list = byId('clients');
+    list.setAttribute('aria-busy', 'true');
+    try {
+      await readGiven(entries, handover);
+    } finally {
+      // Else a later hand-over holds it busy.
+      if (handover === handovers) list.setAttribute('aria-busy', 'false');
+    }
+  }
+
+  // What handOver does once the list is marked busy.
+  async function readGiven(entries, handover) {
     const [{module, page}] = await Promise.all([started, moduleSteps()]);
     const choice = choose(module, entries);
     if (choice === 0) {

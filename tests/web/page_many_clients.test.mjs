@@ -10,6 +10,7 @@
 // Qvinticom/L2J_MOBIUS-2022 L2J_Mobius_CT_2.6_HighFive/dist/game/config/Server.ini
 // @e85d2eaaa0eea6118afaa5f43baaced394e99cdc.
 import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
 import path from 'node:path';
 import {test} from 'node:test';
 
@@ -263,6 +264,27 @@ test('where no worker can answer, the page answers each client itself, to the sa
   assert.deepEqual(await listed(page), expected.map((line) => expectedLine(line, '')));
   assert.deepEqual(await copiedAll(page), expected);
   assert.equal(await page.evaluate(() => window.l2biInPage), 8, 'each library read by the page');
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
+
+// Files given on their own are first asked whether they are archives, which takes the
+// archive's worker a while: the list shown meanwhile is already busy, so that neither assistive
+// technology nor "Copy all" takes it for the list of what was given last.
+test('a new hand-over marks the list shown busy at once, and "Copy all" then copies the new list', async () => {
+  const dir = inForceFolder('replaced');
+  spawnSync('python3', [process.env.L2BI_ARCHIVE_OF, 'zip', path.join(dir, 'list.zip'), path.join(dir, 'list')]);
+  const opened = await openWith(() => {});
+  const {page} = opened;
+  await page.setInputFiles('#folder', path.join(dir, 'list'));
+  await page.locator('#clients[aria-busy="false"]').waitFor();
+  await page.setInputFiles('#files', path.join(dir, 'list.zip'));
+  assert.equal(await page.locator('#clients').getAttribute('aria-busy'), 'true');
+  await page.locator('#clients[aria-busy="false"]').waitFor();
+  const expected = scannerOutput(['--json', '--hash', 'list.zip'], {cwd: dir}).split('\n').filter(Boolean)
+    .map((line) => JSON.parse(line));
+  assert.equal(expected[0].folder.startsWith('list.zip: '), true);
+  assert.deepEqual(await copiedAll(page), expected);
   assert.deepEqual(opened.errors, []);
   await opened.context.close();
 });
