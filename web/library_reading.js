@@ -151,11 +151,12 @@ self.l2biLibraries = (() => {
     return workers;
   }
 
-  // How many clients the page keeps being answered: two at each worker, so that one is read
-  // while the other is scanned, and the tab holds only those clients' bytes.
+  // How many clients the page keeps being answered: one at each worker and two more, so that
+  // no worker waits and the tab holds only those clients' bytes (two at each worker measured
+  // no faster, and held more).
   function depth() {
     const made = pool();
-    return made ? 2 * made.length : 2;
+    return made ? made.length + 2 : 2;
   }
 
   let asked = 0;
