@@ -1,10 +1,11 @@
 // The page's script. It hands the paths of what was given to the WebAssembly code, which
 // finds the clients in them, the files whose first bytes tell each client's cipher, the
 // files that may be archives and any catalogue file of the user's own; reads those files'
-// bytes for it (a list's libraries a few clients ahead, in workers: library_reading.js; an
-// archive a part at a time, in a worker: archive_files.js); and shows what it returns. Every sentence on the page but the fixed labels of index.html
-// comes from the C++ code, as does every byte of info.txt, of the JSON line and of the
-// catalogue entry; this script only moves bytes and places texts.
+// bytes for it (an archive a part at a time, in a worker: archive_files.js), or has a list's
+// clients read and answered by the same code in workers, a few clients ahead
+// (library_reading.js); and shows what it returns. Every sentence on the page but the fixed
+// labels of index.html comes from the C++ code, as does every byte of info.txt, of the JSON
+// line and of the catalogue entry; this script only moves bytes and places texts.
 'use strict';
 
 (() => {
@@ -74,42 +75,25 @@
     return found;
   }
 
-  // `sentence` as zero-terminated UTF-8 in the module's memory, or 0 for none.
-  function cString(module, sentence) {
-    if (!sentence) return 0;
-    const bytes = encoder.encode(sentence);
-    const pointer = module._malloc(bytes.length + 1);
-    if (pointer === 0) return 0;
-    module.HEAPU8.set(bytes, pointer);
-    module.HEAPU8[pointer + bytes.length] = 0;
-    return pointer;
-  }
+  // What the page and its workers both ask of the main module (l2biLibraries), loaded with
+  // the first files given or the first numbers asked about: the page's first load need not
+  // carry it.
+  const moduleSteps = () => loadScript('library_reading.js');
 
-  // `bytes` copied into the module's memory; 0 when it has no memory for them.
-  function copyIn(module, bytes) {
-    const pointer = module._malloc(Math.max(bytes.length, 1));
-    if (pointer !== 0) module.HEAPU8.set(bytes, pointer);
-    return pointer;
-  }
-
-  // A copy of `size` bytes of the module's memory at `pointer`; null for a null pointer.
-  function bytesAt(module, pointer, size) {
-    return pointer === 0 ? null : module.HEAPU8.slice(pointer, pointer + size);
+  // The calls that put what the main module's page holds in force (l2biLibraries.callPage),
+  // in the order they were made, for the list's workers to make again on their own modules.
+  const pageCalls = [];
+  function callPage(module, page, call) {
+    pageCalls.push(call);
+    return l2biLibraries.callPage(module, page, call);
   }
 
   // The entries' paths to the module, which looks through them; 0 when it has no memory.
   function choose(module, entries) {
-    const paths = entries.map((entry) => encoder.encode(entry.path));
-    const size = paths.reduce((sum, path) => sum + path.length + 1, 0);
-    const pointer = module._malloc(Math.max(size, 1));
+    const paths = l2biLibraries.packPaths(entries);
+    const pointer = l2biLibraries.copyIn(module, paths);
     if (pointer === 0) return 0;
-    let at = pointer;
-    for (const path of paths) {
-      module.HEAPU8.set(path, at);
-      module.HEAPU8[at + path.length] = 0;
-      at += path.length + 1;
-    }
-    const choice = module._l2bi_choose(pointer, size);
+    const choice = module._l2bi_choose(pointer, paths.length);
     module._free(pointer);
     return choice;
   }
@@ -139,9 +123,7 @@
   // The first `size` bytes of each entry, each after a byte that gives its length, as
   // l2bi_count_file_heads takes them (l2biLibraries.packHeads).
   async function readHeads(entries, size) {
-    const heads = await Promise.all(entries.map((entry) => readHead(entry, size)));
-    await loadScript('library_reading.js');
-    return l2biLibraries.packHeads(heads);
+    return l2biLibraries.packHeads(await Promise.all(entries.map((entry) => readHead(entry, size))));
   }
 
   // The SHA-256 of a library read, as 64 hex digits, from the browser's own Web Crypto; null
@@ -191,17 +173,6 @@
     });
   }
 
-  // The libraries' digests, [engine, core] as 64 hex digits or null each, to the scan
-  // `result`; `taken` null when they could not be taken at all.
-  function setDigests(module, result, taken) {
-    const [engineHex, coreHex] = taken || [null, null];
-    const engineDigest = cString(module, engineHex);
-    const coreDigest = cString(module, coreHex);
-    module._l2bi_set_digests(result, taken ? 1 : 0, engineDigest, coreDigest);
-    module._free(engineDigest);
-    module._free(coreDigest);
-  }
-
   // After the browser has had the chance to paint what is shown (a hidden tab paints nothing
   // and runs no animation frames, hence the timer too).
   function painted() {
@@ -209,22 +180,6 @@
       requestAnimationFrame(() => setTimeout(resolve, 0));
       setTimeout(resolve, 50);
     });
-  }
-
-  // The results made from what the steps have added so far: {shown, problem, json,
-  // infoTxt, entry}, shown null when not even that could be made.
-  function makeResults(module, result, pending) {
-    module._l2bi_make_results(result, pending.digests ? 1 : 0, pending.heads);
-    const shown = text(module, module._l2bi_result_shown(result));
-    return {
-      shown: shown === '' ? null : JSON.parse(shown),
-      problem: text(module, module._l2bi_result_problem(result)),
-      json: bytesAt(module, module._l2bi_result_json(result), module._l2bi_result_json_size(result)),
-      infoTxt: bytesAt(module, module._l2bi_result_info_txt(result),
-        module._l2bi_result_info_txt_size(result)),
-      entry: bytesAt(module, module._l2bi_result_draft_entry(result),
-        module._l2bi_result_draft_entry_size(result)),
-    };
   }
 
   // The entries of client `client`'s libraries, [engine, core] (null for no core).
@@ -242,32 +197,14 @@
     return heads;
   }
 
-  // What is read of client `client` ahead of its turn: {libraries, heads}, promises of its
-  // libraries as readFile reads them, each with its SHA-256 (`digest`) when a worker read it
-  // (l2biLibraries), and of the heads of the files that tell its file cipher as readHeads
-  // packs them (null for none).
-  function readAheadOf(module, choice, client, entries) {
-    const limit = module._l2bi_max_library_file_size();
-    const size = module._l2bi_file_head_size();
-    const wanted = libraryEntries(module, choice, client, entries);
-    const heads = headEntries(module, choice, client, entries);
-    const read = l2biLibraries.read(wanted, limit, heads, size).then(async (inWorker) => inWorker || {
-      libraries: await Promise.all(wanted.map((entry) => (entry ? readFile(entry, limit) : null))),
-      heads: heads.length > 0 ? await readHeads(heads, size) : null,
-    });
-    return {libraries: read.then((both) => both.libraries), heads: read.then((both) => both.heads)};
-  }
-
   // Reads client `client` of `choice` and returns what the page keeps of it, as `answer` does.
-  // `ahead`, when given, is what readAheadOf read of it ahead of its turn.
-  async function readClient(module, page, choice, client, entries, handover, update, ahead) {
+  async function readClient(module, page, choice, client, entries, handover, update) {
     const heads = headEntries(module, choice, client, entries);
-    const libraries = await (ahead ? ahead.libraries :
-      Promise.all(libraryEntries(module, choice, client, entries).map((entry) =>
-        (entry ? readFile(entry, module._l2bi_max_library_file_size()) : null))));
+    const libraries = await Promise.all(libraryEntries(module, choice, client, entries).map((entry) =>
+      (entry ? readFile(entry, module._l2bi_max_library_file_size()) : null)));
     if (handover !== handovers) return null;
     return answer(module, module._l2bi_new_scan(page, choice, client), libraries, heads, handover,
-      update, ahead ? ahead.heads : null);
+      update);
   }
 
   // The scan `result` (0 when there was no memory for one) of the `libraries` read, [engine,
@@ -278,31 +215,24 @@
   // and the file cipher of the client's folder, which take the tab about as long again (the
   // digests copy every byte once more, and each file's head is a read of its own for the
   // browser). Null when a later hand-over took over.
-  // `headsRead`, when given, is the heads of `heads` as readHeads read them ahead; `digesting`,
-  // when given, a promise of the libraries' digests as digests() gives them, which another
-  // worker is taking.
-  async function answer(module, result, libraries, heads, handover, update, headsRead = null,
-    digesting = null) {
+  // `digesting`, when given, is a promise of the libraries' digests as digests() gives them,
+  // which another worker is taking.
+  async function answer(module, result, libraries, heads, handover, update, digesting = null) {
     if (result === 0) return {failure: text(module, module._l2bi_no_memory())};
+    const steps = l2biLibraries;
     try {
-      libraries.forEach((library, which) => {
-        if (!library) return;
-        const reason = cString(module, library.reason);
-        module.pageFiles[which] = library.bytes;
-        module._l2bi_give_library(result, which, library.state, which, library.size, reason);
-        module._free(reason);
-      });
+      steps.giveLibraries(module, result, libraries);
       module._l2bi_scan(result);
       module.pageFiles.length = 0;
       const pending = {digests: Boolean(window.crypto && window.crypto.subtle), heads: heads.length};
-      // Taken already where a worker read the libraries.
+      // Taken already where the archive's worker read the libraries.
       if (pending.digests && libraries.some((library) => library && library.digest !== undefined)) {
-        setDigests(module, result, libraries.map((library) => (library ? library.digest : null)));
+        steps.setDigests(module, result, libraries.map((library) => (library ? library.digest : null)));
         pending.digests = false;
       }
       // Else they start now, beside the making and the showing of the answer.
       const taken = pending.digests ? digesting || digests(libraries) : null;
-      let now = makeResults(module, result, pending);
+      let now = steps.makeResults(module, result, pending.digests, pending.heads);
       if (now.shown === null) return {failure: now.problem};
       update(now, pending);
       if (pending.digests || pending.heads > 0) {
@@ -311,24 +241,23 @@
         if (handover !== handovers) return null;
         // The heads are read while the digests are taken.
         const packed = pending.heads > 0 ?
-          headsRead || readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
+          readHeads(heads, module._l2bi_file_head_size()) : Promise.resolve(null);
         if (pending.digests) {
           const hex = await taken;
           if (handover !== handovers) return null;
-          setDigests(module, result, hex);
+          steps.setDigests(module, result, hex);
           pending.digests = false;
-          if (pending.heads > 0) update(makeResults(module, result, pending), pending);
+          if (pending.heads > 0) update(steps.makeResults(module, result, false, pending.heads), pending);
         }
         const headBytes = await packed;
         if (handover !== handovers) return null;
         if (headBytes) {
-          const pointer = copyIn(module, headBytes);
-          if (pointer === 0) return {failure: text(module, module._l2bi_no_memory())};
-          module._l2bi_count_file_heads(result, pointer, headBytes.length);
-          module._free(pointer);
+          if (!steps.countHeads(module, result, headBytes)) {
+            return {failure: text(module, module._l2bi_no_memory())};
+          }
           pending.heads = 0;
         }
-        now = makeResults(module, result, pending);
+        now = steps.makeResults(module, result, pending.digests, pending.heads);
         if (now.shown === null) return {failure: now.problem};
         update(now, pending);
       }
@@ -396,14 +325,14 @@
         problems: [text(module, module._l2bi_choice_archive_stopped(choice, item, 1))]};
     }
     for (const client of found.clients) {
-      const record = copyIn(module, client.record);
+      const record = l2biLibraries.copyIn(module, client.record);
       const result = record === 0 ? 0 :
         module._l2bi_new_archived_scan(page, record, client.record.length);
       module._free(record);
       const libraries = client.libraries.map((bytes) => (bytes ?
         {bytes, state: 0, size: bytes.length, reason: ''} : null));
       // With their digests where the worker takes them.
-      const kept = await answer(module, result, libraries, [], handover, update, null, client.digests);
+      const kept = await answer(module, result, libraries, [], handover, update, client.digests);
       if (kept === null || kept.failure !== undefined) return kept;
       keep(kept);
     }
@@ -467,14 +396,12 @@
     const read = await Promise.all(files.map((entry) => readFile(entry, limit)));
     const reader = read.some((file) => file.bytes) ?
       await loadModule('l2bi_catalogue.js', 'createL2biCatalogue') : null;
-    module._l2bi_begin_catalogue(page);
+    const {copyIn, cString} = l2biLibraries;
+    callPage(module, page, ['begin_catalogue']);
     const warnings = [];
     for (const [i, file] of read.entries()) {
-      const name = cString(module, files[i].path);
       if (!file.bytes) {
-        const reason = cString(module, file.reason);
-        module._l2bi_refuse_catalogue(page, name, file.size, reason);
-        module._free(reason);
+        callPage(module, page, ['refuse_catalogue', files[i].path, file.size, file.reason]);
       } else {
         const bytes = copyIn(reader, file.bytes);
         const readerName = cString(reader, files[i].path);
@@ -485,25 +412,19 @@
           text(reader, reader._l2bi_catalogue_error(reading));
         if (error !== '') {
           if (reading !== 0) reader._l2bi_free_catalogue_reading(reading);
-          module._free(name);
-          module._l2bi_begin_catalogue(page);  // what was added so far is let go, unused
+          callPage(module, page, ['begin_catalogue']);  // what was added so far is let go, unused
           showError(error);
           return false;
         }
         warnings.push(...text(reader, reader._l2bi_catalogue_warnings(reading)).split('\n').filter(Boolean));
         const size = reader._l2bi_catalogue_records_size(reading);
-        const records = module._malloc(Math.max(size, 1));
-        if (records !== 0) {
-          module.HEAPU8.set(reader.HEAPU8.subarray(reader._l2bi_catalogue_records(reading),
-            reader._l2bi_catalogue_records(reading) + size), records);
-        }
+        const at = reader._l2bi_catalogue_records(reading);
+        const records = reader.HEAPU8.slice(at, at + size);
         reader._l2bi_free_catalogue_reading(reading);
-        module._l2bi_add_catalogue(page, name, records, records === 0 ? 0 : size);
-        module._free(records);
+        callPage(module, page, ['add_catalogue', files[i].path, {bytes: records, count: size}]);
       }
-      module._free(name);
     }
-    const inForce = module._l2bi_end_catalogue(page) === 1;
+    const inForce = callPage(module, page, ['end_catalogue']) === 1;
     const sentence = text(module, module._l2bi_catalogue_text(page));
     if (!inForce) {
       showError(sentence);
@@ -528,20 +449,31 @@
   // or archive read in turn; a catalogue file first put in force.
   async function handOver(entries) {
     const handover = ++handovers;
-    // Busy from the moment the files are given, so that nothing waiting on the list takes the
-    // last hand-over's for this one's.
-    byId('clients').setAttribute('aria-busy', 'true');
     stopArchive();  // an archive still being read is of the hand-over before
     performance.clearMarks('l2bi-handover');
     performance.clearMeasures('l2bi-result');
     performance.clearMeasures('l2bi-complete');
     performance.mark('l2bi-handover');
     startDigester();
-    const {module, page} = await started;
+    // A list shown is about to be replaced: busy from now on, not only once the new one is
+    // begun (which may first wait for the files given on their own to be recognised), so that
+    // neither assistive technology nor "Copy all" takes the old list for the new.
+    const list = byId('clients');
+    list.setAttribute('aria-busy', 'true');
+    try {
+      await readGiven(entries, handover);
+    } finally {
+      // Else a later hand-over holds it busy.
+      if (handover === handovers) list.setAttribute('aria-busy', 'false');
+    }
+  }
+
+  // What handOver does once the list is marked busy.
+  async function readGiven(entries, handover) {
+    const [{module, page}] = await Promise.all([started, moduleSteps()]);
     const choice = choose(module, entries);
     if (choice === 0) {
       showError(text(module, module._l2bi_no_memory()));
-      byId('clients').setAttribute('aria-busy', 'false');
       return;
     }
     let keepChoice = false;
@@ -573,8 +505,6 @@
       keepChoice = await readClients(module, page, choice, count, entries, handover);
     } finally {
       if (!keepChoice) module._l2bi_free_choice(choice);
-      // A hand-over that ended before its list (an error, a catalogue alone) leaves it idle.
-      if (handover === handovers) byId('clients').setAttribute('aria-busy', 'false');
     }
   }
 
@@ -622,26 +552,37 @@
         }
       }
     };
-    // In a list, the libraries of the clients given as files are read ahead of their turn, in
-    // workers, while the page scans and shows the ones before.
-    const ahead = new Map();  // item: what readAheadOf read of it
-    let readUpTo = 0;
-    const readAhead = (from) => {
-      for (; several && readUpTo < count && readUpTo < from + l2biLibraries.depth(); ++readUpTo) {
-        const client = module._l2bi_choice_item_client(choice, readUpTo);
-        if (client >= 0) ahead.set(readUpTo, readAheadOf(module, choice, client, entries));
+    // In a list, the clients given as files are answered ahead of their turn, in workers
+    // (l2biLibraries), while the page places the lines before; each line still in the
+    // folder's order. A client no worker could answer is read and answered here.
+    const ahead = new Map();  // item: its answer from a worker, on its way
+    let askedUpTo = 0;
+    const askAhead = (from) => {
+      for (; several && askedUpTo < count && askedUpTo < from + l2biLibraries.depth(); ++askedUpTo) {
+        const client = module._l2bi_choice_item_client(choice, askedUpTo);
+        if (client >= 0) {
+          ahead.set(askedUpTo, l2biLibraries.answer(handover, entries, client,
+            libraryEntries(module, choice, client, entries), headEntries(module, choice, client, entries),
+            pageCalls));
+        }
       }
     };
-    if (several) await loadScript('library_reading.js');
+    // The answer of client `client`: from a worker, else read and answered here.
+    const readListed = async (item, client) => {
+      const inWorker = await ahead.get(item);
+      ahead.delete(item);
+      if (handover !== handovers) return null;
+      if (!inWorker) return readClient(module, page, choice, client, entries, handover, update);
+      if (inWorker.failure === undefined) update(inWorker, {digests: false, heads: 0});
+      return inWorker;
+    };
     for (let item = 0; item < count; ++item) {
       byId('clients-progress').textContent = text(module, module._l2bi_choice_reading(choice, item));
-      readAhead(item);
+      askAhead(item);
       const client = module._l2bi_choice_item_client(choice, item);
-      const read = client >= 0 ?
-        await readClient(module, page, choice, client, entries, handover, update, ahead.get(item)) :
+      const read = client >= 0 ? await readListed(item, client) :
         await readArchive(module, page, choice, item,
           entries[module._l2bi_choice_item_archive(choice, item)], handover, update, keep);
-      ahead.delete(item);
       if (read === null) return false;
       if (read.failure !== undefined) {
         showError(read.failure);
@@ -880,47 +821,36 @@
   // each client from now on by the main module; the clients last given are read again.
   async function giveServer(file) {
     const {module, page} = await started;
+    await moduleSteps();
     const read = await readFile({path: file.name, file: () => Promise.resolve(file)},
       module._l2bi_max_server_file_size());
-    const name = cString(module, file.name);
     let inForce = false;
     if (!read.bytes) {
-      const reason = cString(module, read.reason);
-      module._l2bi_refuse_server(page, name, reason, 0);
-      module._free(reason);
+      callPage(module, page, ['refuse_server', file.name, read.reason, 0]);
     } else {
       const reader = await loadModule('l2bi_catalogue.js', 'createL2biCatalogue');
-      const bytes = copyIn(reader, read.bytes);
+      const bytes = l2biLibraries.copyIn(reader, read.bytes);
       const reading = bytes === 0 ? 0 : reader._l2bi_read_server(bytes, read.bytes.length);
       reader._free(bytes);
       const problem = reading === 0 ? text(module, module._l2bi_no_memory()) :
         text(reader, reader._l2bi_server_problem(reading));
       if (problem !== '') {
         if (reading !== 0) reader._l2bi_free_server_reading(reading);
-        module._free(name);
         showError(problem);
         return;
       }
       const fault = text(reader, reader._l2bi_server_fault(reading));
       if (fault !== '') {
-        const said = cString(module, fault);
-        module._l2bi_refuse_server(page, name, 0, said);
-        module._free(said);
+        callPage(module, page, ['refuse_server', file.name, 0, fault]);
       } else {
         const count = reader._l2bi_server_numbers_count(reading);
-        const numbers = module._malloc(count * 4);
-        if (numbers !== 0) {
-          const at = reader._l2bi_server_numbers(reading);
-          module.HEAPU8.set(reader.HEAPU8.subarray(at, at + count * 4), numbers);
-        }
-        const setting = cString(module, text(reader, reader._l2bi_server_setting(reading)));
-        inForce = module._l2bi_set_server(page, name, numbers, numbers === 0 ? 0 : count, setting) === 1;
-        module._free(numbers);
-        module._free(setting);
+        const at = reader._l2bi_server_numbers(reading);
+        inForce = callPage(module, page, ['set_server', file.name,
+          {bytes: reader.HEAPU8.slice(at, at + count * 4), count},
+          text(reader, reader._l2bi_server_setting(reading))]) === 1;
       }
       reader._l2bi_free_server_reading(reading);
     }
-    module._free(name);
     const note = byId('server-note');
     note.textContent = text(module, module._l2bi_server_text(page));
     note.classList.toggle('error', !inForce);
@@ -930,7 +860,8 @@
   // The releases of the numbers typed in the number box, as the main module words them.
   async function answerProtocols() {
     const {module, page} = await started;
-    const typed = cString(module, byId('protocol-numbers').value);
+    await moduleSteps();
+    const typed = l2biLibraries.cString(module, byId('protocol-numbers').value);
     const made = text(module, module._l2bi_answer_protocols(page, typed));
     module._free(typed);
     const status = byId('protocol-status');

@@ -1,30 +1,45 @@
-// The libraries of many clients, read and digested in workers, as many as the device has
-// processors, with the heads of the files that tell each client's file cipher: the page's own
-// thread then only scans and shows, while the next clients' bytes are read and their SHA-256
-// taken beside it. Also loaded by those workers (library_worker.js), for packHeads. A page opened from disk, or without Web Crypto,
-// may start no worker: it reads and digests on its own thread.
+// The clients of a list answered in workers (library_worker.js), as many as the device has
+// processors, each worker with the page's main module of its own: a worker reads a client's
+// libraries and the heads of the files that tell its file cipher, takes the libraries'
+// SHA-256, and has its module scan and answer the client, as the page's own module answers a
+// client given alone. The page's thread then only places the lines, in the folder's order,
+// whatever worker finishes first. A page opened from disk, or without Web Crypto, may start no
+// worker: it reads and answers the clients itself.
+// Also loaded by those workers, for what the page and they both ask of a main module.
 'use strict';
 
 self.l2biLibraries = (() => {
-  // The workers, made when first needed: [{worker, busy}], or null where there can be none.
-  let workers;
-  function pool() {
-    if (workers !== undefined) return workers;
-    const count = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 16));
-    try {
-      workers = location.protocol === 'file:' || !(self.crypto && self.crypto.subtle) ? null :
-        Array.from({length: count}, () => ({worker: new Worker('library_worker.js'), busy: 0}));
-    } catch (error) {
-      workers = null;
-    }
-    return workers;
+  const encoder = new TextEncoder();
+
+  // `sentence` as zero-terminated UTF-8 in the module's memory, or 0 for none (or no memory).
+  function cString(module, sentence) {
+    if (!sentence) return 0;
+    const bytes = encoder.encode(sentence);
+    const pointer = module._malloc(bytes.length + 1);
+    if (pointer === 0) return 0;
+    module.HEAPU8.set(bytes, pointer);
+    module.HEAPU8[pointer + bytes.length] = 0;
+    return pointer;
   }
 
-  // How many clients the page keeps being read: one at each worker, and two more, so that no
-  // worker waits and the tab holds only a few clients' bytes beyond those.
-  function depth() {
-    const made = pool();
-    return made ? made.length + 2 : 2;
+  // `bytes` copied into the module's memory; 0 when it has no memory for them.
+  function copyIn(module, bytes) {
+    const pointer = module._malloc(Math.max(bytes.length, 1));
+    if (pointer !== 0) module.HEAPU8.set(bytes, pointer);
+    return pointer;
+  }
+
+  // The paths of the entries given, each as zero-terminated UTF-8, one after another, as
+  // l2bi_choose takes them.
+  function packPaths(entries) {
+    const paths = entries.map((entry) => encoder.encode(entry.path));
+    const packed = new Uint8Array(paths.reduce((sum, path) => sum + path.length + 1, 0));
+    let at = 0;
+    for (const path of paths) {
+      packed.set(path, at);
+      at += path.length + 1;
+    }
+    return packed;
   }
 
   // Heads of files (each a Uint8Array, empty for a file that could not be read), each after a
@@ -40,21 +55,127 @@ self.l2biLibraries = (() => {
     return packed;
   }
 
+  // Makes a call that changes what the main module's `page` holds in force (its catalogue, the
+  // server a client is held against): [name, ...arguments] calls l2bi_NAME(page, ...), each
+  // text given as a pointer to it, and each {bytes, count} as a pointer to a copy of the bytes
+  // and `count` (0 with a null pointer, when the module has no memory for them). The page
+  // keeps the calls it made, in order, and each worker makes them again on its own module.
+  function callPage(module, page, [name, ...given]) {
+    const made = [];
+    const values = [];
+    for (const argument of given) {
+      if (typeof argument === 'string') {
+        made.push(cString(module, argument));
+        values.push(made.at(-1));
+      } else if (argument instanceof Object) {
+        made.push(copyIn(module, argument.bytes));
+        values.push(made.at(-1), made.at(-1) === 0 ? 0 : argument.count);
+      } else {
+        values.push(argument);
+      }
+    }
+    try {
+      return module[`_l2bi_${name}`](page, ...values);
+    } finally {
+      for (const pointer of made) module._free(pointer);
+    }
+  }
+
+  // The libraries read, [engine, core] as the page's readFile gives them (null for one not to
+  // be given), handed to the scan `result` as the module's page files 0 and 1; the module
+  // reads them while l2bi_scan runs.
+  function giveLibraries(module, result, libraries) {
+    libraries.forEach((library, which) => {
+      if (!library) return;
+      const reason = cString(module, library.reason);
+      module.pageFiles[which] = library.bytes;
+      module._l2bi_give_library(result, which, library.state, which, library.size, reason);
+      module._free(reason);
+    });
+  }
+
+  // The libraries' digests, [engine, core] as 64 hex digits or null each, to the scan
+  // `result`; `taken` null when they could not be taken at all.
+  function setDigests(module, result, taken) {
+    const [engineHex, coreHex] = taken || [null, null];
+    const engineDigest = cString(module, engineHex);
+    const coreDigest = cString(module, coreHex);
+    module._l2bi_set_digests(result, taken ? 1 : 0, engineDigest, coreDigest);
+    module._free(engineDigest);
+    module._free(coreDigest);
+  }
+
+  // The heads packed by packHeads, counted by the scan `result`; false when the module had no
+  // memory for them.
+  function countHeads(module, result, packed) {
+    const pointer = copyIn(module, packed);
+    if (pointer === 0) return false;
+    module._l2bi_count_file_heads(result, pointer, packed.length);
+    module._free(pointer);
+    return true;
+  }
+
+  // The results of the scan `result` made from what has been added so far, with
+  // `digestsPending` and `headsPending` saying what is still on its way: {shown, problem,
+  // json, infoTxt, entry}, shown null when not even that could be made.
+  function makeResults(module, result, digestsPending, headsPending) {
+    const text = (pointer) => module.UTF8ToString(pointer);
+    const bytesAt = (pointer, size) => (pointer === 0 ? null : module.HEAPU8.slice(pointer, pointer + size));
+    module._l2bi_make_results(result, digestsPending ? 1 : 0, headsPending);
+    const shown = text(module._l2bi_result_shown(result));
+    return {
+      shown: shown === '' ? null : JSON.parse(shown),
+      problem: text(module._l2bi_result_problem(result)),
+      json: bytesAt(module._l2bi_result_json(result), module._l2bi_result_json_size(result)),
+      infoTxt: bytesAt(module._l2bi_result_info_txt(result), module._l2bi_result_info_txt_size(result)),
+      entry: bytesAt(module._l2bi_result_draft_entry(result), module._l2bi_result_draft_entry_size(result)),
+    };
+  }
+
+  // ---- The page's side: the workers
+
+  // The workers, made when first needed: [{worker, busy, handover, calls}], or null where
+  // there can be none. Each is told the paths of a hand-over once (`handover` the last it was
+  // told) and the page's calls as they are made (`calls` of them made so far).
+  let workers;
+  function pool() {
+    if (workers !== undefined) return workers;
+    const count = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 16));
+    try {
+      workers = location.protocol === 'file:' || !(self.crypto && self.crypto.subtle) ? null :
+        Array.from({length: count}, () =>
+          ({worker: new Worker('library_worker.js'), busy: 0, handover: 0, calls: 0}));
+    } catch (error) {
+      workers = null;
+    }
+    return workers;
+  }
+
+  // How many clients the page keeps being answered: one at each worker and two more, so that
+  // no worker waits and the tab holds only those clients' bytes (two at each worker measured
+  // no faster, and held more).
+  function depth() {
+    const made = pool();
+    return made ? made.length + 2 : 2;
+  }
+
   let asked = 0;
 
-  // Reads each entry of `entries` ({path, file()}, or null for none) whole, as the page's
-  // readFile reads it, and takes its SHA-256; and the first `headSize` bytes of each entry of
-  // `heads`. Resolves to {libraries, heads}: one {bytes, state, size, reason, digest} for each
-  // entry (null for none), digest the 64 lower-case hex digits or null, and the heads packed
-  // (packHeads; null for no heads); or to null when no worker could do it, for the page to
-  // read them itself.
-  async function read(entries, limit, heads = [], headSize = 0) {
+  // Client `client` of the hand-over `handover` (whose entries `entries` the main module's
+  // choice was made of), answered in a worker: its libraries `libraries` ({path, file()},
+  // [engine, core], core null for none) read whole, as the page's readFile reads them, and
+  // their SHA-256 taken; the first bytes of each of `heads` read; the worker's module
+  // brought to the page's state by the calls `calls` (callPage) before it answers. Resolves
+  // to what the page keeps of the client, as the page's own answer gives it ({shown, problem,
+  // json, infoTxt, entry}, or {failure}), or to null when no worker could answer, for the page
+  // to read and answer the client itself.
+  async function answer(handover, entries, client, libraries, heads, calls) {
     const made = pool();
     if (!made) return null;
     let files;
     let headFiles;
     try {
-      files = await Promise.all(entries.map((entry) => (entry ? entry.file() : null)));
+      files = await Promise.all(libraries.map((entry) => (entry ? entry.file() : null)));
       headFiles = await Promise.all(heads.map((entry) => entry.file().catch(() => null)));
     } catch (error) {
       return null;  // the page's own reading says why
@@ -62,15 +183,21 @@ self.l2biLibraries = (() => {
     const chosen = made.reduce((least, one) => (one.busy < least.busy ? one : least));
     const id = ++asked;
     ++chosen.busy;
+    const message = {id, client, files, heads: headFiles, calls: calls.slice(chosen.calls)};
+    chosen.calls = calls.length;
+    if (chosen.handover !== handover) {
+      chosen.handover = handover;
+      message.paths = packPaths(entries);
+    }
     return new Promise((resolve) => {
-      const finish = (result) => {
+      const finish = (kept) => {
         --chosen.busy;
         chosen.worker.removeEventListener('message', heard);
         chosen.worker.removeEventListener('error', failed);
-        resolve(result);
+        resolve(kept);
       };
       const heard = (event) => {
-        if (event.data.id === id) finish({libraries: event.data.read, heads: event.data.heads});
+        if (event.data.id === id) finish(event.data.kept);
       };
       const failed = (event) => {
         event.preventDefault();
@@ -78,9 +205,10 @@ self.l2biLibraries = (() => {
       };
       chosen.worker.addEventListener('message', heard);
       chosen.worker.addEventListener('error', failed);
-      chosen.worker.postMessage({id, files, limit, heads: headFiles, headSize});
+      chosen.worker.postMessage(message);
     });
   }
 
-  return {depth, packHeads, read};
+  return {answer, callPage, copyIn, countHeads, cString, depth, giveLibraries, makeResults,
+    packHeads, packPaths, setDigests};
 })();

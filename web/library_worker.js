@@ -1,14 +1,34 @@
-// The page's worker for clients' libraries (library_reading.js). Given {id, files, limit,
-// heads, headSize}, each file a File or null, it reads each whole (one larger than `limit` is
-// not read) and takes its SHA-256, reads the first `headSize` bytes of each of `heads`, and
-// answers {id, read, heads}: the heads packed (packHeads), null for none; for each file
-// {bytes, state, size, reason, digest} as the page's readFile gives them (state 0 read, 1 too
-// large, 2 the browser could not read it, saying `reason`), digest 64 lower-case hex digits or
-// null; null for none. The bytes are handed over, not copied. Files are read with the
-// browser's asynchronous reads, which it serves several at once, faster than FileReaderSync.
+// The page's worker for the clients of a list (library_reading.js), with the page's main
+// module of its own. Given {id, client, files, heads, calls, paths}: `calls` the page's calls
+// made since the last message (l2biLibraries.callPage), made again here so that this module
+// holds in force what the page's does; `paths` the paths of a new hand-over (packPaths), of
+// which the module makes its choice as the page's did; then client `client` of that choice,
+// its libraries `files` ([engine, core], each a File or null) read whole (one larger than the
+// module's limit is not read) and their SHA-256 taken, and the first bytes of each of `heads`
+// (Files, null for one the browser could not give). Answers {id, kept}: what the page keeps
+// of the client ({shown, problem, json, infoTxt, entry}, or {failure} when not even its
+// answer could be made), or null when the module could not start or stopped on an error. The
+// results' bytes are handed over, not copied. Files are read with the browser's asynchronous
+// reads, which it serves several at once, faster than FileReaderSync.
 'use strict';
 
-importScripts('library_reading.js', 'sha256_hex.js');
+importScripts('library_reading.js', 'sha256_hex.js', 'l2bi.js');
+
+const calls = [];  // every call the page has made, in order
+let running = null;  // {module, page, made: how many of `calls` it has made, choice, paths}
+
+// The module, made once and again after it stopped on an error (a fresh one is brought to
+// the page's state); null when it cannot start.
+let starting = null;
+function start() {
+  starting = starting || createL2bi().then((module) => {
+    module.pageFiles = [];
+    running = {module, page: module._l2bi_open_page(), made: 0, choice: 0, paths: null};
+    return running;
+  }, () => null);
+  return starting;
+}
+start();
 
 async function headOf(file, size) {
   try {
@@ -29,12 +49,78 @@ async function libraryOf(file, limit) {
   return {bytes, state: 0, size: file.size, reason: '', digest: await self.l2biSha256Hex(bytes)};
 }
 
+// The scan of client `client` of the choice made of `paths`, on `run`'s module with the first
+// `made` of the page's calls made: 0 when there was no memory for it (the answer then says so).
+function newScan(run, made, paths, client) {
+  const {module, page} = run;
+  for (; run.made < made; ++run.made) l2biLibraries.callPage(module, page, calls[run.made]);
+  if (run.paths !== paths) {
+    if (run.choice !== 0) module._l2bi_free_choice(run.choice);
+    const pointer = l2biLibraries.copyIn(module, paths);
+    run.choice = pointer === 0 ? 0 : module._l2bi_choose(pointer, paths.length);
+    module._free(pointer);
+    run.paths = paths;
+  }
+  return run.choice === 0 ? 0 : module._l2bi_new_scan(page, run.choice, client);
+}
+
+// The answer of the scan `result` to the libraries and heads read, every fact in.
+function answer(module, result, libraries, heads) {
+  if (result === 0) return {failure: module.UTF8ToString(module._l2bi_no_memory())};
+  const steps = self.l2biLibraries;
+  try {
+    steps.giveLibraries(module, result, libraries);
+    module._l2bi_scan(result);
+    module.pageFiles.length = 0;
+    if (self.crypto && self.crypto.subtle) {
+      steps.setDigests(module, result, libraries.map((library) => (library ? library.digest : null)));
+    }
+    if (heads && !steps.countHeads(module, result, heads)) {
+      return {failure: module.UTF8ToString(module._l2bi_no_memory())};
+    }
+    const made = steps.makeResults(module, result, false, 0);
+    return made.shown === null ? {failure: made.problem} : made;
+  } finally {
+    module.pageFiles.length = 0;
+    module._l2bi_free_result(result);
+  }
+}
+
+// The hand-over whose paths came last: each message is answered with the paths and the calls
+// there were when it came, whichever message the module's start lets go first.
+let paths = null;
+
 onmessage = async (event) => {
-  const {id, files, limit, heads, headSize} = event.data;
-  const [read, headBytes] = await Promise.all([
-    Promise.all(files.map((file) => (file === null ? null : libraryOf(file, limit)))),
-    Promise.all(heads.map((file) => (file === null ? new Uint8Array(0) : headOf(file, headSize))))]);
-  const packed = heads.length > 0 ? self.l2biLibraries.packHeads(headBytes) : null;
-  const handed = read.filter((library) => library && library.bytes).map((library) => library.bytes.buffer);
-  postMessage({id, read, heads: packed}, packed ? [...handed, packed.buffer] : handed);
+  const {id, client, files, heads} = event.data;
+  calls.push(...event.data.calls);
+  if (event.data.paths) paths = event.data.paths;
+  const made = calls.length;
+  const chosen = paths;
+  let run = await start();
+  // Started again when the module it waited for stopped on another client's error.
+  if (run !== null && run !== running) run = await start();
+  let kept = null;
+  try {
+    if (run !== null) {
+      const result = newScan(run, made, chosen, client);
+      const limit = run.module._l2bi_max_library_file_size();
+      const headSize = run.module._l2bi_file_head_size();
+      const [read, headBytes] = await Promise.all([
+        Promise.all(files.map((file) => (file === null ? null : libraryOf(file, limit)))),
+        Promise.all(heads.map((file) => (file === null ? new Uint8Array(0) : headOf(file, headSize))))]);
+      if (running !== run) throw new Error('the module stopped while the files were read');
+      kept = answer(run.module, result, read, heads.length > 0 ? l2biLibraries.packHeads(headBytes) : null);
+    }
+  } catch (error) {
+    // A module that stopped on an error is not trusted with the next client: a fresh one
+    // is started, and the page answers this client itself.
+    if (running === run) {
+      running = null;
+      starting = null;
+    }
+    kept = null;
+  }
+  const handed = kept && kept.shown ?
+    [kept.json, kept.infoTxt, kept.entry].filter(Boolean).map((bytes) => bytes.buffer) : [];
+  postMessage({id, kept}, handed);
 };

@@ -36,8 +36,9 @@ function asGiven(line, prefix) {
   return {...asPageLine(line), folder: strip(line.folder), engine: strip(line.engine), core: strip(line.core)};
 }
 
-// Counts how many libraries the page hands to its workers to read, and how many are being
-// read at once: each client's libraries once, and only a few clients ahead of the one shown.
+// Counts how many libraries the page hands to its workers to read and answer, and how many
+// are in their hands at once: each client's libraries once, and only a few clients ahead of
+// the one shown.
 function countWholeReads() {
   window.l2biReading = {now: 0, most: 0, files: 0, inPage: 0};
   const arrayBuffer = Blob.prototype.arrayBuffer;
@@ -47,16 +48,19 @@ function countWholeReads() {
   };
   const postMessage = Worker.prototype.postMessage;
   const heard = new WeakSet();
+  const filesOf = new Map();  // the files of each message still unanswered, by its id
   Worker.prototype.postMessage = function (message, ...rest) {
     const reading = window.l2biReading;
     if (message && message.files) {
       if (!heard.has(this)) {
         heard.add(this);
         this.addEventListener('message', (event) => {
-          if (event.data.read) reading.now -= event.data.read.filter(Boolean).length;
+          reading.now -= filesOf.get(event.data.id) ?? 0;
+          filesOf.delete(event.data.id);
         });
       }
       const files = message.files.filter(Boolean).length;
+      filesOf.set(message.id, files);
       reading.files += files;
       reading.most = Math.max(reading.most, reading.now += files);
     }
