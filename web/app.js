@@ -470,7 +470,7 @@
       const name = cString(module, files[i].path);
       if (!file.bytes) {
         const reason = cString(module, file.reason);
-        module._l2bi_refuse_catalogue(page, name, file.size, reason);
+        module._l2bi_refuse_catalogue(page, name, reason);
         module._free(reason);
       } else {
         const bytes = copyIn(reader, file.bytes);
