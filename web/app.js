@@ -401,7 +401,7 @@
     const warnings = [];
     for (const [i, file] of read.entries()) {
       if (!file.bytes) {
-        callPage(module, page, ['refuse_catalogue', files[i].path, file.size, file.reason]);
+        callPage(module, page, ['refuse_catalogue', files[i].path, file.reason]);
       } else {
         const bytes = copyIn(reader, file.bytes);
         const readerName = cString(reader, files[i].path);

@@ -271,17 +271,18 @@ ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes, std:
   return contents;
 }
 
+LibrarySource ArchivedLibrarySource(const ArchivedLibrary& library, BufferSource& bytes) {
+  LibrarySource opened{library.name, nullptr, library.readError};
+  if (library.readError.empty()) opened.bytes = &bytes;
+  return opened;
+}
+
 ClientFacts ScanArchivedClient(const ArchivedClient& client) {
-  const auto source = [](const ArchivedLibrary& library, BufferSource& bytes) {
-    LibrarySource opened{library.name, nullptr, library.readError};
-    if (library.readError.empty()) opened.bytes = &bytes;
-    return opened;
-  };
   BufferSource engineBytes(client.engine.bytes.data(), client.engine.bytes.size());
-  const LibrarySource engine = source(client.engine, engineBytes);
+  const LibrarySource engine = ArchivedLibrarySource(client.engine, engineBytes);
   if (!client.core) return ScanUnpackedClient(engine, nullptr, client.fileCiphers, client.problems);
   BufferSource coreBytes(client.core->bytes.data(), client.core->bytes.size());
-  const LibrarySource core = source(*client.core, coreBytes);
+  const LibrarySource core = ArchivedLibrarySource(*client.core, coreBytes);
   return ScanUnpackedClient(engine, &core, client.fileCiphers, client.problems);
 }
 

@@ -16,6 +16,7 @@
 #include "archive/archive_signature.h"
 #include "archive/archive_volumes.h"  // ArchiveStem, for the claim
 #include "client/client_facts.h"
+#include "client/client_scan.h"  // LibrarySource
 #include "client/file_cipher.h"
 #include "memory/byte_source.h"
 
@@ -76,6 +77,10 @@ std::string NoClientInFolderOrArchives(std::size_t archives);
 // is said to be, after its path: "not an archive or library this program reads: " and `what`,
 // what its first bytes are ("it begins 50 4B 20 69 …", or the archive reader's own words).
 std::string NotReadWords(const std::string& what);
+
+// `library` as the scan takes it: over `bytes`, a source the caller keeps of the library's
+// unpacked bytes, or, when the archive gave none, with the reason.
+LibrarySource ArchivedLibrarySource(const ArchivedLibrary& library, BufferSource& bytes);
 
 // The facts of a client found in an archive, scanned from the bytes the archive gave as
 // ScanClient scans a client on disk, with the cipher counts of its folders and its own

@@ -114,6 +114,10 @@ bool ReadWhole(const LibrarySource& library, std::size_t problemsBefore, Problem
 
 }  // namespace
 
+bool LibraryWasRead(const LibrarySource& library) {
+  return library.bytes != nullptr && library.bytes->size() > 0 && library.bytes->failure().empty();
+}
+
 ClientFacts ScanClient(const LibrarySource& engine, const LibrarySource* core) {
   ClientFacts facts;
   if (const std::optional<ImageFileView> view = Parse(engine, ProblemPlace::kEngine, facts)) {

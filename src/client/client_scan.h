@@ -20,6 +20,11 @@ struct LibrarySource {
   std::string openError;  // "cannot be opened: …", "is not a regular file"; set when bytes is null
 };
 
+// True when the scan read `library`'s bytes: it was opened, holds at least one byte, and did
+// not fail or change while it was read. Only such a library is given a SHA-256, by the scanner
+// and by the page alike, so that a library that was not read never has one.
+bool LibraryWasRead(const LibrarySource& library);
+
 // Scans a client whose engine library is `engine`; `core` is null when there is none (the
 // facts then have no core part; the answer says what that means for the client). A
 // library whose source fails or changes while it is read gives no facts at all, only that

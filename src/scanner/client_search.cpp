@@ -187,7 +187,6 @@ void ClientFinder::ExamineFile(const std::string& file) {
     }
     found_ = ClientIn(folder, JoinPath(folder, engine.chosen), listing);
     found_->files.core = file;  // the one named, whatever its case
-    ++clients_;
     return;
   }
   if (const std::optional<std::string> split = SplitZipPart(file)) {
@@ -203,7 +202,6 @@ void ClientFinder::ExamineFile(const std::string& file) {
       }
       found_ = ArchiveAt(file);
       archiveNamed_ = true;
-      ++clients_;
       ++archivesFound_;
       return;
     case FileHead::kNeither:
@@ -217,7 +215,6 @@ void ClientFinder::ExamineFile(const std::string& file) {
       break;
   }
   found_ = ClientIn(folder, file, ListFolder(folder.empty() ? "." : folder));
-  ++clients_;
 }
 
 void ClientFinder::Problem(std::string line) {
@@ -243,7 +240,6 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
       std::string what;
       if (IsLaterVolumeName(name) || ReadFileHead(path, &what) != FileHead::kArchive) continue;
       archivesMet_.push_back(ArchiveAt(path));
-      ++clients_;
       ++archivesFound_;
     }
     // In byte order of their names, as the walk orders folders.
@@ -262,7 +258,6 @@ void ClientFinder::Examine(const std::string& folder, const FolderListing& listi
     return;
   }
   found_ = ClientIn(folder, enginePath, listing);
-  ++clients_;
 }
 
 std::string ClientFinder::NoClientReason() const {
@@ -285,7 +280,6 @@ ClientSearch FindClients(const std::string& argument, bool archives) {
   }
   search.exists = finder.Exists();
   search.noClientReason = finder.NoClientReason();
-  search.archives = finder.ArchivesFound();
   return search;
 }
 

@@ -33,8 +33,6 @@ struct ClientSearch {
   // Why it holds no client, when the scan finds none: "no client in it (no Engine.dll)",
   // or what the search knows better.
   std::string noClientReason;
-  // How many of `clients` are archives, to be read for the clients inside them.
-  std::size_t archives = 0;
   // The clients found, ordered by folder path (component by component, in byte order).
   std::vector<FoundClient> clients;
   // One line per path that could not be examined, "PATH: reason", in the order met: the
@@ -62,10 +60,7 @@ class ClientFinder {
 
   // As in ClientSearch; final once Next returned false.
   bool Exists() const { return exists_; }
-  std::size_t ClientsFound() const { return clients_; }
   std::size_t ProblemsMet() const { return problems_; }
-  // How many of the clients found are archives.
-  std::size_t ArchivesFound() const { return archivesFound_; }
   // Why the argument holds no client, when no client is found in it or in its archives:
   // "no client in it (no Engine.dll)", "no client in it (no Engine.dll, nor in the 2
   // archives in it)", or what the search knows better ("not an archive or library this
@@ -85,7 +80,6 @@ class ClientFinder {
   std::deque<FoundClient> archivesMet_;  // in the folder last examined, after its client
   bool archives_ = false;
   bool exists_ = true;
-  std::size_t clients_ = 0;
   std::size_t archivesFound_ = 0;
   bool archiveNamed_ = false;  // the argument is itself an archive
   std::size_t problems_ = 0;

@@ -22,12 +22,10 @@ LibrarySource Open(const std::string& path, LibraryFile& file) {
   return library;
 }
 
-// The SHA-256 of a library whose facts were read. A file that failed or changed gives none,
-// and says why among the client's problems.
+// The SHA-256 of a library file the scan read (LibraryWasRead). A file that fails or changes
+// now gives none, and says why among the client's problems.
 void Hash(LibraryFile& file, const std::string& name, ProblemPlace place, LibraryFacts& library,
           ClientFacts& facts) {
-  // An empty file has no bytes to name; one that failed, the scan has spoken of already.
-  if (file.size() == 0 || !file.failure().empty()) return;
   Sha256 hasher;
   const auto add = [&hasher](const std::uint8_t* bytes, std::size_t size) {
     hasher.Update(bytes, size);
@@ -67,15 +65,18 @@ void CountFileCiphers(const std::string& folder, ClientFacts& facts) {
   }
 }
 
-// The SHA-256 of bytes in memory, as Hash takes it of a file.
-void HashBytes(const FilledBytes& bytes, const std::string& name, ProblemPlace place,
-               LibraryFacts& library, ClientFacts& facts) {
-  if (bytes.empty()) return;
+// The SHA-256 of a library the archive unpacked, as Hash takes it of a file, when the scan
+// read it (LibraryWasRead).
+void HashUnpacked(const ArchivedLibrary& unpacked, ProblemPlace place, LibraryFacts& library,
+                  ClientFacts& facts) {
+  BufferSource bytes(unpacked.bytes.data(), unpacked.bytes.size());
+  if (!LibraryWasRead(ArchivedLibrarySource(unpacked, bytes))) return;
   Sha256 hasher;
-  hasher.Update(bytes.data(), bytes.size());
+  hasher.Update(unpacked.bytes.data(), unpacked.bytes.size());
   Sha256Digest digest{};
   if (!hasher.Finish(&digest)) {
-    facts.AddProblem(place, name + ": its SHA-256 could not be taken: the system's hash failed");
+    facts.AddProblem(place,
+                     unpacked.name + ": its SHA-256 could not be taken: the system's hash failed");
     return;
   }
   library.sha256 = HexBytes(digest.data(), digest.size());
@@ -116,14 +117,13 @@ ScanWorker::ArchiveScan ScanWorker::ScanArchive(const std::vector<std::string>& 
     client.claimPath = std::move(place.claimPath);
     client.engineName = std::move(place.engineName);
     client.facts = ScanArchivedClient(archived);
-    // Digests only of libraries the scan could read whole.
-    if (hash_ && archived.engine.readError.empty()) {
-      HashBytes(archived.engine.bytes, archived.engine.name, ProblemPlace::kEngine,
-                client.facts.engine.library, client.facts);
-    }
-    if (hash_ && archived.core && archived.core->readError.empty() && client.facts.core) {
-      HashBytes(archived.core->bytes, archived.core->name, ProblemPlace::kCore,
-                client.facts.core->library, client.facts);
+    if (hash_) {
+      HashUnpacked(archived.engine, ProblemPlace::kEngine, client.facts.engine.library,
+                   client.facts);
+      if (archived.core && client.facts.core) {
+        HashUnpacked(*archived.core, ProblemPlace::kCore, client.facts.core->library,
+                     client.facts);
+      }
     }
     // The bytes go as soon as the client is scanned: only its facts stay.
     archived.engine.bytes = {};
@@ -139,13 +139,13 @@ ClientFacts ScanWorker::Scan(const ClientFiles& files) {
   if (files.core) {
     const LibrarySource core = Open(*files.core, core_);
     facts = ScanClient(engine, &core);
-    if (hash_ && core.bytes != nullptr && facts.core) {
+    if (hash_ && LibraryWasRead(core) && facts.core) {
       Hash(core_, core.name, ProblemPlace::kCore, facts.core->library, facts);
     }
   } else {
     facts = ScanClient(engine, nullptr);
   }
-  if (hash_ && engine.bytes != nullptr) {
+  if (hash_ && LibraryWasRead(engine)) {
     Hash(engine_, engine.name, ProblemPlace::kEngine, facts.engine.library, facts);
   }
   engine_.Close();

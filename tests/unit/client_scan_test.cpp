@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "client/build_facts.h"
@@ -217,6 +219,38 @@ TEST(ScanClientTest, ALibraryThatFailsWhileReadGivesOnlyThatProblem) {
     EXPECT_EQ(facts.engine.protocolVersion.has_value(), !c.engineFails);
     EXPECT_EQ(facts.engine.buildTimestamp.has_value(), !c.engineFails);
     EXPECT_EQ(InfoTxtBytes(facts).has_value(), !c.engineFails);
+  }
+}
+
+// Whether a library's digest is taken, asked after its scan as the scanner and the page ask
+// it: a file that is no image still has bytes to name; one not read whole has none.
+TEST(ScanClientTest, OnlyALibraryWhoseBytesTheScanReadWholeWasRead) {
+  const Bytes engine = SampleEngine("Protocol 152", 1400000000);
+  const Bytes notAnImage(600, 0x41);
+  const Bytes empty;
+  const struct {
+    const char* name;
+    const Bytes* bytes;  // null: it could not be opened
+    std::uint64_t failFrom;
+    bool read;
+  } cases[] = {
+      {"an engine read whole", &engine, UINT64_MAX, true},
+      {"a file that is no image", &notAnImage, UINT64_MAX, true},
+      {"an empty file", &empty, UINT64_MAX, false},
+      {"a file that shrank while it was read", &engine, 0x100, false},
+      {"a file that could not be opened", nullptr, UINT64_MAX, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<CountingSource> source;
+    LibrarySource library{"Engine.dll", nullptr, "cannot be opened: Permission denied"};
+    if (c.bytes != nullptr) {
+      source.emplace(*c.bytes);
+      source->failFrom = c.failFrom;
+      library.bytes = &*source;
+    }
+    (void)ScanClient(library, nullptr);
+    EXPECT_EQ(LibraryWasRead(library), c.read);
   }
 }
 

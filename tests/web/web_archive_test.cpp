@@ -21,11 +21,14 @@
 #include "scanner/archives_made.h"
 #include "scanner/scan_run.h"
 #include "support/boundary_cores.h"
+#include "support/page_calls.h"
 #include "support/pe_builder.h"
 #include "support/worked_example.h"
 #include "web/archive_reading.h"
 #include "web/archived_client_record.h"
+#include "web/choice_sentences.h"
 #include "web/held_page_files.h"
+#include "web/scan_results.h"
 #include "web/web_scan.h"
 
 namespace l2bi {

@@ -25,15 +25,18 @@
 #include "client/client_json.h"
 #include "client/game_libraries.h"
 #include "report/plain_text.h"
+#include "support/page_calls.h"
 #include "support/pe_builder.h"
 #include "support/worked_example.h"
 #include "web/held_page_files.h"
 #include "web/catalogue_reading.h"
+#include "web/choice_sentences.h"
 #include "web/dropped_heads.h"
 #include "web/guarded_step.h"
 #include "web/page_file.h"
 #include "web/page_text.h"
 #include "web/release_records.h"
+#include "web/scan_results.h"
 #include "web/server_reading.h"
 #include "web/shown_client.h"
 
@@ -1306,18 +1309,18 @@ TEST(WebCatalogueTest, ACatalogueWithAFileNotReadIsRefusedAndTheOneInForceStays)
   };
   const Case cases[] = {
       {"a file larger than the scanner reads",
-       [&](WebPage* page) { l2bi_refuse_catalogue(page, "big.toml", 3e7, nullptr); },
+       [&](WebPage* page) { l2bi_refuse_catalogue(page, "big.toml", nullptr); },
        "big.toml: is larger than 16777216 bytes"},
       {"a file the browser could not read",
-       [&](WebPage* page) { l2bi_refuse_catalogue(page, "gone.toml", 10, "NotFoundError: gone"); },
+       [&](WebPage* page) { l2bi_refuse_catalogue(page, "gone.toml", "NotFoundError: gone"); },
        "gone.toml: cannot be read: NotFoundError: gone"},
       {"records the main module cannot read",
        [&](WebPage* page) { Add(page, "odd.toml", records.substr(0, records.size() - 1)); },
        "odd.toml: the page's two parts do not fit together: reload the page."},
       {"the first refusal is the one said",
        [&](WebPage* page) {
-         l2bi_refuse_catalogue(page, "big.toml", 3e7, "");
-         l2bi_refuse_catalogue(page, "gone.toml", 10, "NotFoundError: gone");
+         l2bi_refuse_catalogue(page, "big.toml", "");
+         l2bi_refuse_catalogue(page, "gone.toml", "NotFoundError: gone");
        },
        "big.toml: is larger than 16777216 bytes"},
   };
