@@ -182,15 +182,17 @@ case_piped_without_console() {
 }
 
 # Cores of 3 MiB with the build path at every edge of the blocks the scanner and the page
-# read and of their sections' raw data, the table the page's tests are given too, and the
-# bench's client of realistic size: the exe reads from the loaded core the path that was put
-# there, or none where the loader does not map it. The scanner's info.txt for each of these
-# folders is then held to the exe's.
+# read and of their sections' raw data, the table the page's tests are given too: the exe reads
+# from the loaded core the path that was put there, or none where the loader does not map it.
+# The scanner's info.txt for each of these folders is then held to the exe's.
+# Where Wine runs under qemu each start takes a minute or more, and the table's rows about the
+# blocks a reader of files uses say nothing of a loaded image: there only the rows whose answer
+# rests on what the loader maps run, and the others are named as left out.
+loader_rows=" nine_tenths smaller_raw_last_bytes larger_raw_loaded_end larger_raw_past_loaded "
 case_large_cores() {
   local maker=${L2BI_MAKE_BOUNDARY_CORES:-}
-  local bench_maker=${L2BI_MAKE_BENCH_CLIENT:-}
-  if [ ! -x "$maker" ] || [ ! -x "$bench_maker" ]; then
-    echo "the host build's make_boundary_cores or make_bench_client is missing (build the host preset first); skipped" >&2
+  if [ ! -x "$maker" ]; then
+    echo "the host build's make_boundary_cores is missing (build the host preset first); skipped" >&2
     exit 77
   fi
   local cores=$L2BI_WORK/large_cores_made
@@ -200,8 +202,12 @@ case_large_cores() {
     fail "the cores could not be written"
     return
   fi
-  local name placed report
+  local name placed report left_out=() ran=0
   while IFS=$'\t' read -r name placed; do
+    if wine_is_emulated && [[ $loader_rows != *" $name "* ]]; then
+      left_out+=("$name")
+      continue
+    fi
     new_case "large_core_$name"
     put_lib engine_worked Engine.dll
     cp "$cores/$name.dll" "$case_dir/Core.dll"
@@ -210,13 +216,30 @@ case_large_cores() {
     [ "$placed" = - ] && placed=
     report=$(grep -a '^STR_REF=' "$case_dir/info.txt" 2> /dev/null | tr -d '\r')
     expect_eq "$name: STR_REF" "$report" "STR_REF=\"$placed\""
+    ran=$((ran + 1))
   done < "$cores/placed.tsv"
+  # A row named above that the table no longer makes would leave this case testing less
+  # than it says.
+  [ $ran -ge 4 ] || fail "only $ran of the table's cores were run"
+  if [ ${#left_out[@]} -ne 0 ]; then
+    echo "Wine runs under emulation here: left to a machine that runs it natively: ${left_out[*]}"
+  fi
+}
 
+# The bench's client of realistic size (a 12 MiB engine, a 3 MiB core with its path in the
+# last tenth): the exe's line and report are those of the client made.
+case_large_bench_client() {
+  local bench_maker=${L2BI_MAKE_BENCH_CLIENT:-}
+  if [ ! -x "$bench_maker" ]; then
+    echo "the host build's make_bench_client is missing (build the host preset first); skipped" >&2
+    exit 77
+  fi
   new_case large_bench_client
   "$bench_maker" "$case_dir/Engine.dll" "$case_dir/Core.dll" 7 || fail "the bench's client could not be written"
   run_piped
   expect_eq "bench client: exit code" "$RC" 0
   expect_version_line 152
+  local report
   report=$(grep -a '^STR_REF=' "$case_dir/info.txt" 2> /dev/null | tr -d '\r')
   expect_eq "bench client: STR_REF" "$report" 'STR_REF="D:\work\client7\src\Inc\UnTemplate.h"'
 }
