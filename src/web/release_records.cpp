@@ -12,52 +12,37 @@ namespace {
 // its confidence.
 constexpr std::size_t kLeastRelease = 4 * 8 + 4 + 1;
 
+// A release's fields in the order they go across, for writing (`Io` RecordWriter, a const
+// Release) and for reading (RecordReader). Every member by name: a member added to Release
+// stops this from compiling until it is listed here.
+template <typename Io, typename SomeRelease>
+bool ReleaseFields(Io& io, SomeRelease& release) {
+  auto& [line, name, protocols, regions, builtFrom, builtTo, fromBasis, toBasis, sha256,
+         confidence, sources, disputes, origin] = release;
+  return io.Text(line) && io.Text(name) && io.Numbers(protocols) && io.Texts(regions) &&
+         io.MaybeNumber(builtFrom) && io.MaybeNumber(builtTo) && io.MaybeText(fromBasis) &&
+         io.MaybeText(toBasis) && io.Texts(sha256) && io.Choice(confidence, Confidence::kLow) &&
+         io.Texts(sources) && io.Texts(disputes) && io.Text(origin);
+}
+
+template <typename Io, typename Releases>
+bool ReleaseListFields(Io& io, Releases& releases) {
+  return io.List(releases, kLeastRelease,
+                 [&io](auto& release) { return ReleaseFields(io, release); });
+}
+
 }  // namespace
 
 std::string ReleaseRecords(const std::vector<Release>& releases) {
   RecordWriter out;
-  out.Number(static_cast<std::uint32_t>(releases.size()));
-  for (const Release& release : releases) {
-    // Every member by name: a member added to Release stops this line from compiling until
-    // it is written here and read below.
-    const auto& [line, name, protocols, regions, builtFrom, builtTo, fromBasis, toBasis, sha256,
-                 confidence, sources, disputes, origin] = release;
-    out.Text(line);
-    out.Text(name);
-    out.Numbers(protocols);
-    out.Texts(regions);
-    out.MaybeNumber(builtFrom);
-    out.MaybeNumber(builtTo);
-    out.MaybeText(fromBasis);
-    out.MaybeText(toBasis);
-    out.Texts(sha256);
-    out.Byte(static_cast<std::uint8_t>(confidence));
-    out.Texts(sources);
-    out.Texts(disputes);
-    out.Text(origin);
-  }
+  ReleaseListFields(out, releases);
   return std::move(out.bytes());
 }
 
 bool ReadReleaseRecords(const std::uint8_t* bytes, std::size_t size, std::vector<Release>* out) {
   RecordReader in(bytes, size);
-  std::uint32_t count = 0;
-  if (!in.Count(kLeastRelease, &count)) return false;
-  std::vector<Release> releases(count);
-  for (Release& release : releases) {
-    auto& [line, name, protocols, regions, builtFrom, builtTo, fromBasis, toBasis, sha256,
-           confidence, sources, disputes, origin] = release;
-    std::uint8_t confidenceByte = 0;
-    if (!in.Text(&line) || !in.Text(&name) || !in.Numbers(&protocols) || !in.Texts(&regions) ||
-        !in.MaybeNumber(&builtFrom) || !in.MaybeNumber(&builtTo) || !in.MaybeText(&fromBasis) ||
-        !in.MaybeText(&toBasis) || !in.Texts(&sha256) || !in.Byte(&confidenceByte) ||
-        confidenceByte > static_cast<std::uint8_t>(Confidence::kLow) || !in.Texts(&sources) ||
-        !in.Texts(&disputes) || !in.Text(&origin)) {
-      return false;
-    }
-    confidence = static_cast<Confidence>(confidenceByte);
-  }
-  if (!in.AtEnd()) return false;
+  std::vector<Release> releases;
+  if (!ReleaseListFields(in, releases) || !in.AtEnd()) return false;
   out->insert(out->end(), std::make_move_iterator(releases.begin()),
               std::make_move_iterator(releases.end()));
   return true;
