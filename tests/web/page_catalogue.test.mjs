@@ -125,18 +125,18 @@ test('a catalogue larger than the scanner reads is refused unread, as the scanne
   await opened.context.close();
 });
 
-// The goal is 300 KB. Each client's answer now says whether a server's configuration accepts
-// it and what an edited protocol text's date fits (about 24 KB of the main module), and the
-// page's scripts are compressed at build (about 27 KB less): 306 KB, held under 310 KB until
-// the main module sheds the rest. The readers of a person's own files stay out of it.
-test('the first load carries no TOML reader and weighs under 310 KB; the catalogue module loads from disk too', async () => {
+// The goal: under 300 KB. Each client's answer says whether a server's configuration accepts
+// it and what an edited protocol text's date fits (about 24 KB of the main module); the page's
+// scripts and the main module's loader are compressed at build (about 27 KB and 9 KB less):
+// 296 KB. The readers of a person's own files stay out of it.
+test('the first load carries no TOML reader and weighs under 300 KB; the catalogue module loads from disk too', async () => {
   const opened = await openPage(suite.browser, suite.site.origin + '/');
   await opened.page.waitForFunction(() => typeof createL2bi === 'function');
   await opened.page.waitForLoadState('networkidle');
   const loaded = opened.requests.map((url) => new URL(url).pathname.slice(1) || 'index.html');
   assert.deepEqual([...loaded].sort(), ['app.js', 'index.html', 'l2bi.js', 'style.css']);
   const weight = loaded.reduce((sum, name) => sum + fs.statSync(path.join(pageDir, name)).size, 0);
-  assert.ok(weight < 310 * 1000, `the first load is ${weight} bytes`);
+  assert.ok(weight < 300 * 1000, `the first load is ${weight} bytes`);
   await opened.context.close();
 
   // Opened from disk, where a page may fetch nothing: the module is a script like the others.
