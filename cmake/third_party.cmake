@@ -28,9 +28,15 @@ if(EMSCRIPTEN)
   # Only what the page reads: zip (deflate) and 7z (LZMA, LZMA2, bzip2, deflate).
   set(tp_libraries zlib bzip2 xz)
   set(tp_build_type MinSizeRel)
+  # The decoders are built for speed all the same: a solid 7z is unpacked through to its end
+  # at their pace (on a quiet machine, a second reading of one took 1.20 times bsdtar's time
+  # where built for size it took 1.26). They add 15 KB to the archive module, which is loaded
+  # only when an archive is given.
+  set(tp_decoder_args -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
 else()
   set(tp_libraries zlib bzip2 xz zstd)
   set(tp_build_type Release)
+  set(tp_decoder_args)
 endif()
 
 set(tp_cmake_args
@@ -84,6 +90,7 @@ endfunction()
 # zlib and bzip2 with build files of our own (cmake/third_party/): their own build the
 # programs and shared libraries too, or only for the host.
 l2bi_debian_project(zlib zlib ${L2BI_ZLIB_VERSION}
+  CMAKE_ARGS ${tp_decoder_args}
   PATCH_COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/third_party/zlib/CMakeLists.txt <SOURCE_DIR>
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel
   INSTALL_COMMAND ${CMAKE_COMMAND} -E copy <SOURCE_DIR>/zlib.h <SOURCE_DIR>/zconf.h ${tp_include}
@@ -91,6 +98,7 @@ l2bi_debian_project(zlib zlib ${L2BI_ZLIB_VERSION}
   BUILD_BYPRODUCTS ${tp_lib}/libz.a)
 
 l2bi_debian_project(bzip2 bzip2 ${L2BI_BZIP2_VERSION}
+  CMAKE_ARGS ${tp_decoder_args}
   PATCH_COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/third_party/bzip2/CMakeLists.txt <SOURCE_DIR>
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel
   INSTALL_COMMAND ${CMAKE_COMMAND} -E copy <SOURCE_DIR>/bzlib.h ${tp_include}
@@ -99,6 +107,7 @@ l2bi_debian_project(bzip2 bzip2 ${L2BI_BZIP2_VERSION}
 
 # liblzma alone (not xz or xzdec).
 l2bi_debian_project(xz xz-utils ${L2BI_XZ_VERSION}
+  CMAKE_ARGS ${tp_decoder_args}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target liblzma --parallel
   INSTALL_COMMAND ${CMAKE_COMMAND} -E copy <SOURCE_DIR>/src/liblzma/api/lzma.h ${tp_include}
     COMMAND ${CMAKE_COMMAND} -E copy_directory <SOURCE_DIR>/src/liblzma/api/lzma ${tp_include}/lzma
