@@ -45,10 +45,11 @@ self.l2biPage = (() => {
   }
 
   // What words a failure and shows it, and the rest, each a script that only defines functions,
-  // so that they may run in any order.
+  // so that they may run in any order; with them what the page and its workers both ask of the
+  // main module (library_reading.js), which a hand-over would otherwise ask for only after.
   const kWording = ['page_calls.js', 'answer_view.js'];
-  const kRest = ['given_files.js', 'hand_over.js', 'client_reading.js', 'list_view.js',
-    'page_settings.js', 'copying.js'];
+  const kRest = ['given_files.js', 'hand_over.js', 'client_reading.js', 'library_reading.js',
+    'list_view.js', 'page_settings.js', 'copying.js'];
   const loaded = () => Promise.all([...kWording, ...kRest].map(loadScript));
 
   // An archive still being read (archive_files.js, once loaded) stops.
