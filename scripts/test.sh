@@ -11,16 +11,20 @@ rm -rf "$results"
 mkdir -p "$results"
 status=0
 
-suite() {
-  local preset=$1 parallel=$2
-  echo "== $preset"
-  # A build folder made by another generator than the presets' (Ninja) cannot be configured
-  # again: it is made anew.
-  local folder=build/$preset
-  [ "$preset" = web ] && folder=build/web-build
+# A build folder made by another generator than the presets' (Ninja) cannot be configured
+# again: it is made anew.
+fresh_folder() {
+  local folder=build/$1
+  [ "$1" = web ] && folder=build/web-build
   if [ -f "$folder/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt"; then
     rm -rf "$folder"
   fi
+}
+
+suite() {
+  local preset=$1 parallel=$2
+  echo "== $preset"
+  fresh_folder "$preset"
   if ! cmake --preset "$preset" > "$results/$preset-configure.log" 2>&1; then
     cat "$results/$preset-configure.log"
     status=1
@@ -34,9 +38,21 @@ suite() {
   ctest --preset "$preset" -j "$parallel" --output-junit "$PWD/$results/$preset.xml" || status=1
 }
 
+# Wine makes the Windows tests' prefix once, on one processor, in about five minutes where it
+# runs under qemu: it is made while the native suites build and run, not ahead of the Windows
+# suite alone. The environment is the one the Windows tests give it (tests/e2e/CMakeLists.txt).
+fresh_folder win32
+mkdir -p build/win32
+WINEPREFIX=$PWD/build/win32/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winedbg.exe=d' \
+  bash tests/e2e/wine_prefix.sh make < /dev/null > "$results/wine-prefix.log" 2>&1 &
+prefix_job=$!
+
 suite host "$jobs"
 suite host-asan "$jobs"
 suite fuzz 3
+# A prefix that could not be made here is made again, and its failure shown, by the suite's
+# own first test.
+wait $prefix_job || true
 suite win32 "$jobs"
 # The web page's tests use the sample libraries of win32 and the JSON line of host.
 suite web 2
