@@ -2,6 +2,7 @@
 // page's controls. What reads the files given and shows their answer is in scripts of its own,
 // loaded as soon as a person reaches for files (a click on a picker, a drag over the page) or
 // gives something, so that the first load carries only this one:
+//   module_calls.js    the modules' entry points as calls a script makes (l2biModuleCalls)
 //   page_calls.js      every call into the WebAssembly modules (l2biPage.calls)
 //   given_files.js     the entries given and the reading of their bytes (l2biPage.files)
 //   hand_over.js       what was given read in turn, one client or a list (l2biPage.handOver)
@@ -47,7 +48,7 @@ self.l2biPage = (() => {
   // What words a failure and shows it, and the rest, each a script that only defines functions,
   // so that they may run in any order; with them what the page and its workers both ask of the
   // main module (library_reading.js), which a hand-over would otherwise ask for only after.
-  const kWording = ['page_calls.js', 'answer_view.js'];
+  const kWording = ['module_calls.js', 'page_calls.js', 'answer_view.js'];
   const kRest = ['given_files.js', 'hand_over.js', 'client_reading.js', 'library_reading.js',
     'list_view.js', 'page_settings.js', 'copying.js'];
   const loaded = () => Promise.all([...kWording, ...kRest].map(loadScript));

@@ -8,38 +8,20 @@
 'use strict';
 
 self.l2biArchives = (() => {
-  const encoder = new TextEncoder();
+  // The archive module's calls and the main module's (module_calls.js).
+  const archiveCalls = (reader) => l2biModuleCalls(reader, 'archive');
+  const mainCalls = (module) => l2biModuleCalls(module, 'main');
 
-  // `texts` as zero-terminated UTF-8, one after another in one block of the module's memory:
-  // {block, at: a pointer to each}; null when the module has no memory for them.
-  function putTexts(module, texts) {
-    const encoded = texts.map((one) => encoder.encode(one || ''));
-    const block = module._malloc(encoded.reduce((sum, bytes) => sum + bytes.length + 1, 0));
-    if (block === 0) return null;
-    let next = block;
-    const at = encoded.map((bytes) => {
-      const pointer = next;
-      module.HEAPU8.set(bytes, pointer);
-      module.HEAPU8[pointer + bytes.length] = 0;
-      next += bytes.length + 1;
-      return pointer;
-    });
-    return {block, at};
-  }
-
-  // The module's answer for the file given as `path`, by `start` (l2bi_read_archive or
-  // l2bi_recognise_archive, which take the same), handed to `take` and then let go: what `take`
+  // The module's answer for the file given as `path`, by `start` (readArchive or
+  // recogniseArchive, which take the same), handed to `take` and then let go: what `take`
   // returns, or null when the module had no memory even for its answer.
   function answerOf(reader, start, path, state, size, reason, take) {
-    const texts = putTexts(reader, [path, reason]);
-    if (texts === null) return null;
-    const reading = start(texts.at[0], state, 0, size, texts.at[1]);
-    reader._free(texts.block);
-    if (reading === 0) return null;
+    const reading = start(path || '', state, 0, size, reason || '');
+    if (!reading) return null;
     try {
       return take(reading);
     } finally {
-      reader._l2bi_free_archive_reading(reading);
+      archiveCalls(reader).freeArchiveReading(reading);
     }
   }
 
@@ -47,24 +29,20 @@ self.l2biArchives = (() => {
   // {place, problems, clients: [{record, libraries: [engine, core]}]}, each library's bytes a
   // Uint8Array or null. Null when the module had no memory even for its answer.
   function contents(reader, path, state, size, reason) {
-    return answerOf(reader, reader._l2bi_read_archive, path, state, size, reason, (reading) => {
-      const copy = (at, count) => reader.HEAPU8.slice(at, at + count);
+    const calls = archiveCalls(reader);
+    return answerOf(reader, calls.readArchive, path, state, size, reason, (reading) => {
       const clients = [];
-      for (let client = 0; client < reader._l2bi_archive_client_count(reading); ++client) {
+      for (let client = 0; client < calls.archiveClientCount(reading); ++client) {
         clients.push({
-          record: copy(reader._l2bi_archive_client(reading, client),
-            reader._l2bi_archive_client_size(reading, client)),
-          libraries: [0, 1].map((which) => {
-            const count = reader._l2bi_archive_library_size(reading, client, which);
-            return count < 0 ? null : copy(reader._l2bi_archive_library(reading, client, which), count);
-          }),
+          record: calls.archiveClient(reading, client),
+          libraries: [0, 1].map((which) => calls.archiveLibrary(reading, client, which)),
         });
       }
       const problems = [];
-      for (let i = 0; i < reader._l2bi_archive_problem_count(reading); ++i) {
-        problems.push(reader.UTF8ToString(reader._l2bi_archive_problem(reading, i)));
+      for (let i = 0; i < calls.archiveProblemCount(reading); ++i) {
+        problems.push(calls.archiveProblem(reading, i));
       }
-      return {place: reader.UTF8ToString(reader._l2bi_archive_place(reading)), problems, clients};
+      return {place: calls.archivePlace(reading), problems, clients};
     });
   }
 
@@ -72,11 +50,10 @@ self.l2biArchives = (() => {
   // decision (l2bi_recognise_archive): {kind, what}, `what` saying what a file of kind 0 is
   // instead. Null when the module had no memory even for its answer.
   function recognised(reader, path, state, size, reason) {
-    const start = reader._l2bi_recognise_archive;
-    return answerOf(reader, start, path, state, size, reason, (reading) => ({
-      kind: reader._l2bi_archive_kind(reading),
-      what: reader._l2bi_archive_problem_count(reading) > 0 ?
-        reader.UTF8ToString(reader._l2bi_archive_problem(reading, 0)) : '',
+    const calls = archiveCalls(reader);
+    return answerOf(reader, calls.recogniseArchive, path, state, size, reason, (reading) => ({
+      kind: calls.archiveKind(reading),
+      what: calls.archiveProblemCount(reading) > 0 ? calls.archiveProblem(reading, 0) : '',
     }));
   }
 
@@ -214,13 +191,12 @@ self.l2biArchives = (() => {
   // asks with `inPage`, and its answer given to the main module `module`, which tells the
   // archives among them; a file the module could not answer for is given as unanswered (-1).
   async function mark(module, choice, entries, wanted, inPage) {
-    for (let i = 0; i < module._l2bi_choice_probe_count(choice) && wanted(); ++i) {
-      const entry = entries[module._l2bi_choice_probe(choice, i)];
+    const calls = mainCalls(module);
+    for (let i = 0; i < calls.choiceProbeCount(choice) && wanted(); ++i) {
+      const entry = entries[calls.choiceProbe(choice, i)];
       const found = await recognise(entry, () => inPage(entry));
-      const texts = putTexts(module, [found ? found.what : '']);
-      if (texts === null) return;
-      module._l2bi_choice_give_kind(choice, i, found ? found.kind : -1, found ? texts.at[0] : 0);
-      module._free(texts.block);
+      const given = calls.choiceGiveKind(choice, i, found ? found.kind : -1, found ? found.what : null);
+      if (given === null) return;
     }
   }
 

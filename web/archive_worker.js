@@ -7,7 +7,7 @@
 // and shows the clients rather than before it may start.
 'use strict';
 
-importScripts('l2bi_archive.js', 'archive_files.js', 'sha256_hex.js');
+importScripts('l2bi_archive.js', 'module_calls.js', 'archive_files.js', 'sha256_hex.js');
 
 const started = createL2biArchive();
 

@@ -10,24 +10,8 @@
 
 self.l2biLibraries = (() => {
   const encoder = new TextEncoder();
-
-  // `sentence` as zero-terminated UTF-8 in the module's memory, or 0 for none (or no memory).
-  function cString(module, sentence) {
-    if (!sentence) return 0;
-    const bytes = encoder.encode(sentence);
-    const pointer = module._malloc(bytes.length + 1);
-    if (pointer === 0) return 0;
-    module.HEAPU8.set(bytes, pointer);
-    module.HEAPU8[pointer + bytes.length] = 0;
-    return pointer;
-  }
-
-  // `bytes` copied into the module's memory; 0 when it has no memory for them.
-  function copyIn(module, bytes) {
-    const pointer = module._malloc(Math.max(bytes.length, 1));
-    if (pointer !== 0) module.HEAPU8.set(bytes, pointer);
-    return pointer;
-  }
+  // The main module's calls (module_calls.js).
+  const mainCalls = (module) => l2biModuleCalls(module, 'main');
 
   // The paths of the entries given, each as zero-terminated UTF-8, one after another, as
   // l2bi_choose takes them.
@@ -56,30 +40,11 @@ self.l2biLibraries = (() => {
   }
 
   // Makes a call that changes what the main module's `page` holds in force (its catalogue, the
-  // server a client is held against): [name, ...arguments] calls l2bi_NAME(page, ...), each
-  // text given as a pointer to it, and each {bytes, count} as a pointer to a copy of the bytes
-  // and `count` (0 with a null pointer, when the module has no memory for them). The page
-  // keeps the calls it made, in order, and each worker makes them again on its own module.
-  function callPage(module, page, [name, ...given]) {
-    const made = [];
-    const values = [];
-    for (const argument of given) {
-      if (typeof argument === 'string') {
-        made.push(cString(module, argument));
-        values.push(made.at(-1));
-      } else if (argument instanceof Object) {
-        made.push(copyIn(module, argument.bytes));
-        values.push(made.at(-1), made.at(-1) === 0 ? 0 : argument.count);
-      } else {
-        values.push(argument);
-      }
-    }
-    try {
-      return module[`_l2bi_${name}`](page, ...values);
-    } finally {
-      for (const pointer of made) module._free(pointer);
-    }
-  }
+  // server a client is held against): [name, ...arguments] makes the main module's call
+  // `name` (addCatalogue) with the page and the arguments, strings and Uint8Arrays, which
+  // pass to workers as they are. The page keeps the calls it made, in order, and each worker
+  // makes them again on its own module.
+  const callPage = (module, page, [name, ...given]) => mainCalls(module)[name](page, ...given);
 
   // The libraries read, [engine, core] as the page's readFile gives them (null for one not to
   // be given), handed to the scan `result` as the module's page files 0 and 1; the module
@@ -87,10 +52,9 @@ self.l2biLibraries = (() => {
   function giveLibraries(module, result, libraries) {
     libraries.forEach((library, which) => {
       if (!library) return;
-      const reason = cString(module, library.reason);
       module.pageFiles[which] = library.bytes;
-      module._l2bi_give_library(result, which, library.state, which, library.size, reason);
-      module._free(reason);
+      mainCalls(module).giveLibrary(result, which, library.state, which, library.size,
+        library.reason);
     });
   }
 
@@ -98,37 +62,26 @@ self.l2biLibraries = (() => {
   // `result`; `taken` null when they could not be taken at all.
   function setDigests(module, result, taken) {
     const [engineHex, coreHex] = taken || [null, null];
-    const engineDigest = cString(module, engineHex);
-    const coreDigest = cString(module, coreHex);
-    module._l2bi_set_digests(result, taken ? 1 : 0, engineDigest, coreDigest);
-    module._free(engineDigest);
-    module._free(coreDigest);
+    mainCalls(module).setDigests(result, taken ? 1 : 0, engineHex, coreHex);
   }
 
   // The heads packed by packHeads, counted by the scan `result`; false when the module had no
   // memory for them.
-  function countHeads(module, result, packed) {
-    const pointer = copyIn(module, packed);
-    if (pointer === 0) return false;
-    module._l2bi_count_file_heads(result, pointer, packed.length);
-    module._free(pointer);
-    return true;
-  }
+  const countHeads = (module, result, packed) => mainCalls(module).countFileHeads(result, packed) !== null;
 
   // The results of the scan `result` made from what has been added so far, with
   // `digestsPending` and `headsPending` saying what is still on its way: {shown, problem,
   // json, infoTxt, entry}, shown null when not even that could be made.
   function makeResults(module, result, digestsPending, headsPending) {
-    const text = (pointer) => module.UTF8ToString(pointer);
-    const bytesAt = (pointer, size) => (pointer === 0 ? null : module.HEAPU8.slice(pointer, pointer + size));
-    module._l2bi_make_results(result, digestsPending ? 1 : 0, headsPending);
-    const shown = text(module._l2bi_result_shown(result));
+    const calls = mainCalls(module);
+    calls.makeResults(result, digestsPending ? 1 : 0, headsPending);
+    const shown = calls.resultShown(result);
     return {
       shown: shown === '' ? null : JSON.parse(shown),
-      problem: text(module._l2bi_result_problem(result)),
-      json: bytesAt(module._l2bi_result_json(result), module._l2bi_result_json_size(result)),
-      infoTxt: bytesAt(module._l2bi_result_info_txt(result), module._l2bi_result_info_txt_size(result)),
-      entry: bytesAt(module._l2bi_result_draft_entry(result), module._l2bi_result_draft_entry_size(result)),
+      problem: calls.resultProblem(result),
+      json: calls.resultJson(result),
+      infoTxt: calls.resultInfoTxt(result),
+      entry: calls.resultDraftEntry(result),
     };
   }
 
@@ -209,6 +162,6 @@ self.l2biLibraries = (() => {
     });
   }
 
-  return {answer, callPage, copyIn, countHeads, cString, depth, giveLibraries, makeResults,
-    packHeads, packPaths, setDigests};
+  return {answer, callPage, countHeads, depth, giveLibraries, makeResults, packHeads, packPaths,
+    setDigests};
 })();

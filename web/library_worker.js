@@ -12,7 +12,9 @@
 // reads, which it serves several at once, faster than FileReaderSync.
 'use strict';
 
-importScripts('library_reading.js', 'sha256_hex.js', 'l2bi.js');
+importScripts('module_calls.js', 'library_reading.js', 'sha256_hex.js', 'l2bi.js');
+
+const mainCalls = (module) => l2biModuleCalls(module, 'main');
 
 const calls = [];  // every call the page has made, in order
 let running = null;  // {module, page, made: how many of `calls` it has made, choice, paths}
@@ -23,7 +25,7 @@ let starting = null;
 function start() {
   starting = starting || createL2bi().then((module) => {
     module.pageFiles = [];
-    running = {module, page: module._l2bi_open_page(), made: 0, choice: 0, paths: null};
+    running = {module, page: mainCalls(module).openPage(), made: 0, choice: 0, paths: null};
     return running;
   }, () => null);
   return starting;
@@ -55,34 +57,32 @@ function newScan(run, made, paths, client) {
   const {module, page} = run;
   for (; run.made < made; ++run.made) l2biLibraries.callPage(module, page, calls[run.made]);
   if (run.paths !== paths) {
-    if (run.choice !== 0) module._l2bi_free_choice(run.choice);
-    const pointer = l2biLibraries.copyIn(module, paths);
-    run.choice = pointer === 0 ? 0 : module._l2bi_choose(pointer, paths.length);
-    module._free(pointer);
+    if (run.choice !== 0) mainCalls(module).freeChoice(run.choice);
+    run.choice = mainCalls(module).choose(paths) || 0;
     run.paths = paths;
   }
-  return run.choice === 0 ? 0 : module._l2bi_new_scan(page, run.choice, client);
+  return run.choice === 0 ? 0 : mainCalls(module).newScan(page, run.choice, client);
 }
 
 // The answer of the scan `result` to the libraries and heads read, every fact in.
 function answer(module, result, libraries, heads) {
-  if (result === 0) return {failure: module.UTF8ToString(module._l2bi_no_memory())};
+  if (result === 0) return {failure: mainCalls(module).noMemory()};
   const steps = self.l2biLibraries;
   try {
     steps.giveLibraries(module, result, libraries);
-    module._l2bi_scan(result);
+    mainCalls(module).scan(result);
     module.pageFiles.length = 0;
     if (self.crypto && self.crypto.subtle) {
       steps.setDigests(module, result, libraries.map((library) => (library ? library.digest : null)));
     }
     if (heads && !steps.countHeads(module, result, heads)) {
-      return {failure: module.UTF8ToString(module._l2bi_no_memory())};
+      return {failure: mainCalls(module).noMemory()};
     }
     const made = steps.makeResults(module, result, false, 0);
     return made.shown === null ? {failure: made.problem} : made;
   } finally {
     module.pageFiles.length = 0;
-    module._l2bi_free_result(result);
+    mainCalls(module).freeResult(result);
   }
 }
 
@@ -103,8 +103,8 @@ onmessage = async (event) => {
   try {
     if (run !== null) {
       const result = newScan(run, made, chosen, client);
-      const limit = run.module._l2bi_max_library_file_size();
-      const headSize = run.module._l2bi_file_head_size();
+      const limit = mainCalls(run.module).maxLibraryFileSize();
+      const headSize = mainCalls(run.module).fileHeadSize();
       const [read, headBytes] = await Promise.all([
         Promise.all(files.map((file) => (file === null ? null : libraryOf(file, limit)))),
         Promise.all(heads.map((file) => (file === null ? new Uint8Array(0) : headOf(file, headSize))))]);

@@ -3,18 +3,21 @@
 // (a person's catalogue file or server configuration) and the archive module. The others ask
 // these functions and hold no entry point's name; each text comes back as a string.
 // (library_reading.js and archive_files.js, which the workers load too, make their own calls.)
+// Each call goes through the module's typed calls (module_calls.js).
 'use strict';
 
 self.l2biPage.calls = (() => {
   const page = self.l2biPage;
-  const text = (module, pointer) => module.UTF8ToString(pointer);
+  const mainCalls = (module) => l2biModuleCalls(module, 'main');
+  const catalogueCalls = (reader) => l2biModuleCalls(reader, 'catalogue');
+  const archiveCalls = (reader) => l2biModuleCalls(reader, 'archive');
 
   // The main module with the page it holds: {module, page}, opened once it has started.
   let opened;
   function started() {
     opened = opened || page.module.then((module) => {
       module.pageFiles = [];
-      return {module, page: module._l2bi_open_page()};
+      return {module, page: mainCalls(module).openPage()};
     });
     return opened;
   }
@@ -27,12 +30,13 @@ self.l2biPage.calls = (() => {
     return opening;
   }
 
-  const noMemory = ({module}) => text(module, module._l2bi_no_memory());
+  const noMemory = ({module}) => mainCalls(module).noMemory();
 
   // The sentence of a failure the page did not foresee; throws when the module never started.
   async function failure(error) {
     const {module, page: opening} = await started();
-    return text(module, module._l2bi_page_failure(opening, String(error)));
+    const said = mainCalls(module).pageFailure(opening, String(error));
+    return said === null ? mainCalls(module).noMemory() : said;
   }
 
   // A module of the page's loaded as a script of its own when it is first needed, started by
@@ -56,56 +60,51 @@ self.l2biPage.calls = (() => {
 
   // What the main module's choice `pointer` says of the paths given.
   function choiceOf(module, pointer) {
-    const say = (made) => text(module, made);
+    const calls = mainCalls(module);
     const listOf = (count, at) => Array.from({length: count}, (unused, i) => at(i));
     return {
       pointer,
-      error: () => say(module._l2bi_choice_error(pointer)),
+      error: () => calls.choiceError(pointer),
       // The entries that are catalogue files, by index.
-      catalogues: () => listOf(module._l2bi_choice_catalogue_count(pointer),
-        (i) => module._l2bi_choice_catalogue(pointer, i)),
-      itemCount: () => module._l2bi_choice_item_count(pointer),
+      catalogues: () => listOf(calls.choiceCatalogueCount(pointer),
+        (i) => calls.choiceCatalogue(pointer, i)),
+      itemCount: () => calls.choiceItemCount(pointer),
       // The client of item `item`, or -1 when the item is an archive.
-      itemClient: (item) => module._l2bi_choice_item_client(pointer, item),
-      itemArchive: (item) => module._l2bi_choice_item_archive(pointer, item),
-      listed: () => module._l2bi_choice_listed(pointer) === 1,
+      itemClient: (item) => calls.choiceItemClient(pointer, item),
+      itemArchive: (item) => calls.choiceItemArchive(pointer, item),
+      listed: () => calls.choiceListed(pointer) === 1,
       // The entries of client `client`'s libraries, [engine, core] (core -1 for none).
       libraries: (client) =>
-        [module._l2bi_choice_engine(pointer, client), module._l2bi_choice_core(pointer, client)],
+        [calls.choiceEngine(pointer, client), calls.choiceCore(pointer, client)],
       // The entries whose heads tell client `client`'s file cipher.
-      heads: (client) => listOf(module._l2bi_choice_head_count(pointer, client),
-        (i) => module._l2bi_choice_head(pointer, client, i)),
-      reading: (item) => say(module._l2bi_choice_reading(pointer, item)),
-      readCount: (read) => say(module._l2bi_choice_read_count(pointer, read)),
-      archiveProgress: (item, read, size) =>
-        say(module._l2bi_choice_archive_progress(pointer, item, read, size)),
-      archiveStopped: (item, which) => say(module._l2bi_choice_archive_stopped(pointer, item, which)),
+      heads: (client) => listOf(calls.choiceHeadCount(pointer, client),
+        (i) => calls.choiceHead(pointer, client, i)),
+      reading: (item) => calls.choiceReading(pointer, item),
+      readCount: (read) => calls.choiceReadCount(pointer, read),
+      archiveProgress: (item, read, size) => calls.choiceArchiveProgress(pointer, item, read, size),
+      archiveStopped: (item, which) => calls.choiceArchiveStopped(pointer, item, which),
       summary: (kept, withProblems, archivesWithProblems) =>
-        say(module._l2bi_choice_summary(pointer, kept, withProblems, archivesWithProblems)),
-      linesCopied: (copied) => say(module._l2bi_choice_lines_copied(pointer, copied)),
-      free: () => module._l2bi_free_choice(pointer),
+        calls.choiceSummary(pointer, kept, withProblems, archivesWithProblems),
+      linesCopied: (copied) => calls.choiceLinesCopied(pointer, copied),
+      free: () => calls.freeChoice(pointer),
     };
   }
 
   // The entries' paths to the module, which looks through them; null when it has no memory.
   function choose({module}, entries) {
-    const paths = l2biLibraries.packPaths(entries);
-    const pointer = l2biLibraries.copyIn(module, paths);
-    if (pointer === 0) return null;
-    const choice = module._l2bi_choose(pointer, paths.length);
-    module._free(pointer);
-    return choice === 0 ? null : choiceOf(module, choice);
+    const choice = mainCalls(module).choose(l2biLibraries.packPaths(entries));
+    return !choice ? null : choiceOf(module, choice);
   }
 
-  // The scan `result` of a client (0 when there was no memory for one), or null.
+  // The scan `result` of a client (0 or null when there was no memory for one), or null.
   function scanOf(module, result) {
-    if (result === 0) return null;
+    if (!result) return null;
     const steps = l2biLibraries;
     return {
       // The libraries read, [engine, core] as given_files.js reads them, scanned.
       scan: (libraries) => {
         steps.giveLibraries(module, result, libraries);
-        module._l2bi_scan(result);
+        mainCalls(module).scan(result);
         module.pageFiles.length = 0;
       },
       setDigests: (taken) => steps.setDigests(module, result, taken),
@@ -114,31 +113,28 @@ self.l2biPage.calls = (() => {
         steps.makeResults(module, result, digestsPending, headsPending),
       free: () => {
         module.pageFiles.length = 0;
-        module._l2bi_free_result(result);
+        mainCalls(module).freeResult(result);
       },
     };
   }
 
   const newScan = ({module, page: opening}, choice, client) =>
-    scanOf(module, module._l2bi_new_scan(opening, choice.pointer, client));
+    scanOf(module, mainCalls(module).newScan(opening, choice.pointer, client));
 
   // The scan of a client found in an archive, from its record.
-  function newArchivedScan({module, page: opening}, record) {
-    const pointer = l2biLibraries.copyIn(module, record);
-    const result = pointer === 0 ? 0 : module._l2bi_new_archived_scan(opening, pointer, record.length);
-    module._free(pointer);
-    return scanOf(module, result);
-  }
+  const newArchivedScan = ({module, page: opening}, record) =>
+    scanOf(module, mainCalls(module).newArchivedScan(opening, record));
 
   // The file given on its own but the libraries, asked of the archive module (loaded only
   // now) as the scanner asks of a PATH (l2biArchives.mark); `wanted()` false once a later
   // hand-over took over.
   async function markArchives({module}, choice, entries, wanted) {
-    if (module._l2bi_choice_probe_count(choice.pointer) === 0) return;
+    if (mainCalls(module).choiceProbeCount(choice.pointer) === 0) return;
     await page.loadScript('archive_files.js');
     await l2biArchives.mark(module, choice.pointer, entries, wanted, async (entry) => {
       const reader = await loadModule('l2bi_archive.js', 'createL2biArchive');
-      return {reader, file: await page.files.readFile(entry, reader._l2bi_max_archive_file_size())};
+      const limit = archiveCalls(reader).maxArchiveFileSize();
+      return {reader, file: await page.files.readFile(entry, limit)};
     });
   }
 
@@ -146,7 +142,7 @@ self.l2biPage.calls = (() => {
   // l2biArchives.contents gives it; null once a later hand-over took over (`wanted()` false).
   async function archiveInPage(entry, wanted) {
     const reader = await loadModule('l2bi_archive.js', 'createL2biArchive');
-    const file = await page.files.readFile(entry, reader._l2bi_max_archive_file_size());
+    const file = await page.files.readFile(entry, archiveCalls(reader).maxArchiveFileSize());
     if (!wanted()) return null;
     reader.pageFiles = [file.bytes];
     try {
@@ -161,21 +157,16 @@ self.l2biPage.calls = (() => {
   // A catalogue file's bytes read by the catalogue module: {error, warnings, records}, error ''
   // when it was read, each warning one line, records what add_catalogue takes.
   function readCatalogue(opening, reader, bytes, path) {
-    const copied = l2biLibraries.copyIn(reader, bytes);
-    const readerName = l2biLibraries.cString(reader, path);
-    const reading = reader._l2bi_read_catalogue(copied, bytes.length, readerName);
-    reader._free(copied);
-    reader._free(readerName);
-    const error = reading === 0 ? noMemory(opening) : text(reader, reader._l2bi_catalogue_error(reading));
+    const calls = catalogueCalls(reader);
+    const reading = calls.readCatalogue(bytes, path);
+    const error = !reading ? noMemory(opening) : calls.catalogueError(reading);
     if (error !== '') {
-      if (reading !== 0) reader._l2bi_free_catalogue_reading(reading);
+      if (reading) calls.freeCatalogueReading(reading);
       return {error, warnings: [], records: null};
     }
-    const warnings = text(reader, reader._l2bi_catalogue_warnings(reading)).split('\n').filter(Boolean);
-    const size = reader._l2bi_catalogue_records_size(reading);
-    const at = reader._l2bi_catalogue_records(reading);
-    const records = reader.HEAPU8.slice(at, at + size);
-    reader._l2bi_free_catalogue_reading(reading);
+    const warnings = calls.catalogueWarnings(reading).split('\n').filter(Boolean);
+    const records = calls.catalogueRecords(reading) || new Uint8Array(0);
+    calls.freeCatalogueReading(reading);
     return {error: '', warnings, records};
   }
 
@@ -183,32 +174,27 @@ self.l2biPage.calls = (() => {
   // setting}, problem '' when it could be read, and the numbers and setting only when fault is
   // '' (it names protocol numbers).
   function readServer(opening, reader, bytes) {
-    const at = l2biLibraries.copyIn(reader, bytes);
-    const reading = at === 0 ? 0 : reader._l2bi_read_server(at, bytes.length);
-    reader._free(at);
-    const problem = reading === 0 ? noMemory(opening) :
-      text(reader, reader._l2bi_server_problem(reading));
+    const calls = catalogueCalls(reader);
+    const reading = calls.readServer(bytes);
+    const problem = !reading ? noMemory(opening) : calls.serverProblem(reading);
     if (problem !== '') {
-      if (reading !== 0) reader._l2bi_free_server_reading(reading);
+      if (reading) calls.freeServerReading(reading);
       return {problem};
     }
-    const read = {problem, fault: text(reader, reader._l2bi_server_fault(reading))};
+    const read = {problem, fault: calls.serverFault(reading)};
     if (read.fault === '') {
-      read.count = reader._l2bi_server_numbers_count(reading);
-      const at = reader._l2bi_server_numbers(reading);
-      read.numbers = reader.HEAPU8.slice(at, at + read.count * 4);
-      read.setting = text(reader, reader._l2bi_server_setting(reading));
+      read.numbers = calls.serverNumbers(reading) || new Uint8Array(0);
+      read.count = read.numbers.length / 4;
+      read.setting = calls.serverSetting(reading);
     }
-    reader._l2bi_free_server_reading(reading);
+    calls.freeServerReading(reading);
     return read;
   }
 
   // The releases of the numbers `typed`, as the main module words them; when the tab ran out
   // of memory, that sentence as the error.
   function answerProtocols({module, page: opening}, typed) {
-    const pointer = l2biLibraries.cString(module, typed);
-    const made = text(module, module._l2bi_answer_protocols(opening, pointer));
-    module._free(pointer);
+    const made = mainCalls(module).answerProtocols(opening, typed) ?? mainCalls(module).noMemory();
     return made.startsWith('{') ? JSON.parse(made) : {error: made, announcement: '', answers: []};
   }
 
@@ -230,22 +216,21 @@ self.l2biPage.calls = (() => {
     answerInWorker: (handover, entries, client, libraries, heads) =>
       l2biLibraries.answer(handover, entries, client, libraries, heads, pageCalls),
     workerDepth: () => l2biLibraries.depth(),
-    maxLibrarySize: ({module}) => module._l2bi_max_library_file_size(),
-    headSize: ({module}) => module._l2bi_file_head_size(),
-    maxCatalogueSize: ({module}) => module._l2bi_max_catalogue_file_size(),
-    maxServerSize: ({module}) => module._l2bi_max_server_file_size(),
-    beginCatalogue: (opening) => callPage(opening, ['begin_catalogue']),
-    refuseCatalogue: (opening, path, reason) => callPage(opening, ['refuse_catalogue', path, reason]),
-    addCatalogue: (opening, path, records) =>
-      callPage(opening, ['add_catalogue', path, {bytes: records, count: records.length}]),
-    endCatalogue: (opening) => callPage(opening, ['end_catalogue']) === 1,
-    catalogueText: ({module, page: opening}) => text(module, module._l2bi_catalogue_text(opening)),
-    catalogueWarningLead: (reader) => text(reader, reader._l2bi_catalogue_warning_lead()),
+    maxLibrarySize: ({module}) => mainCalls(module).maxLibraryFileSize(),
+    headSize: ({module}) => mainCalls(module).fileHeadSize(),
+    maxCatalogueSize: ({module}) => mainCalls(module).maxCatalogueFileSize(),
+    maxServerSize: ({module}) => mainCalls(module).maxServerFileSize(),
+    beginCatalogue: (opening) => callPage(opening, ['beginCatalogue']),
+    refuseCatalogue: (opening, path, reason) => callPage(opening, ['refuseCatalogue', path, reason]),
+    addCatalogue: (opening, path, records) => callPage(opening, ['addCatalogue', path, records]),
+    endCatalogue: (opening) => callPage(opening, ['endCatalogue']) === 1,
+    catalogueText: ({module, page: opening}) => mainCalls(module).catalogueText(opening),
+    catalogueWarningLead: (reader) => catalogueCalls(reader).catalogueWarningLead(),
     refuseServer: (opening, name, reason, fault) =>
-      callPage(opening, ['refuse_server', name, reason, fault]),
-    setServer: (opening, name, read) => callPage(opening, ['set_server', name,
-      {bytes: read.numbers, count: read.count}, read.setting]) === 1,
-    serverText: ({module, page: opening}) => text(module, module._l2bi_server_text(opening)),
-    copyNote: ({module}, which) => text(module, module._l2bi_copy_note(which)),
+      callPage(opening, ['refuseServer', name, reason, fault]),
+    setServer: (opening, name, read) =>
+      callPage(opening, ['setServer', name, read.numbers, read.setting]) === 1,
+    serverText: ({module, page: opening}) => mainCalls(module).serverText(opening),
+    copyNote: ({module}, which) => mainCalls(module).copyNote(which),
   };
 })();

@@ -208,7 +208,18 @@ const labels = ['this page', ...(baselineDir ? ['baseline'] : [])];
 const sites = await Promise.all(dirs.map((dir) => startServer(dir)));
 const browser = await launchBrowser();
 try {
-  reportFirst(await firstHandOver(browser, sites[0], [engine, core], kFirstRounds));
+  // Round by round, page after page, so that a baseline meets the machine's same moments.
+  const firsts = sites.map(() => ({result: [], complete: [], floor: []}));
+  for (let round = 0; round < kFirstRounds; ++round) {
+    for (const [index, site] of sites.entries()) {
+      const one = await firstHandOver(browser, site, [engine, core], 1);
+      for (const [key, values] of Object.entries(one)) firsts[index][key].push(...values);
+    }
+  }
+  for (const [index, times] of firsts.entries()) {
+    if (sites.length > 1) console.log(`${labels[index]}:`);
+    reportFirst(times);
+  }
   if (process.argv.includes('--first')) throw new Done();
   report('realistic client, its two libraries', `Engine.dll ${mib(engine)} MiB, Core.dll ${mib(core)} MiB`,
     labels, await timeToResult(browser, sites, {files: [engine, core]}, kRounds, kPerPage));

@@ -112,3 +112,17 @@ test('a byte the page once showed as \\x7F in the JSON panel: the panel shows th
   assert.deepEqual(opened.errors, []);
   await opened.context.close();
 });
+
+test('a failure the page did not foresee is said with what the browser said of it, a direction control written out', async () => {
+  const opened = await openPage(suite.browser, suite.site.origin + '/');
+  const {page} = opened;
+  // As the browser reports a file that changed after it was picked.
+  await page.evaluate((name) => self.l2biPage.fail(new DOMException(
+    `A requested file ${name} could not be read`, 'NotReadableError')), `${override}gnp.exe`);
+  await page.locator('#status', {hasText: 'Something went wrong'}).waitFor();
+  assert.equal(await page.locator('#status').textContent(),
+    `Something went wrong reading the files: NotReadableError: A requested file ${overrideShown}gnp.exe ` +
+    'could not be read. l2buildinfo-scan reads the same files and may say more.');
+  assert.deepEqual(opened.errors, []);
+  await opened.context.close();
+});
