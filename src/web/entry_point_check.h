@@ -1,6 +1,3 @@
-#ifndef L2BI_WEB_ENTRY_POINT_CHECK_H
-#define L2BI_WEB_ENTRY_POINT_CHECK_H
-
 // What holds a function to its line in entry_points.h: L2BI_CHECK_ENTRY(module, name, result,
 // (arguments)) fails to compile, naming l2bi_NAME, unless the function declared before it has
 // exactly the C++ parameters and result that the words of that line stand for, and is
@@ -8,6 +5,8 @@
 // l2bi_NAME_count, taking the same parameters. A handle is any pointer to a record, const or
 // not: to the script it is only a number handed back. Bytes given as `const char*` and their
 // count pass for a text and a u32 as well: C++ cannot tell the two apart, the line says which.
+
+#pragma once
 
 #include <cstdint>
 #include <type_traits>
@@ -140,5 +139,3 @@ struct CountMatches<S(A...) noexcept, R(A...) noexcept, Kind>
                 "l2bi_" #name " differs from its line in entry_points.h");                     \
   L2BI_CHECK_COUNT_##result(name)                                                              \
   }
-
-#endif  // L2BI_WEB_ENTRY_POINT_CHECK_H

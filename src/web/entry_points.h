@@ -1,6 +1,3 @@
-#ifndef L2BI_WEB_ENTRY_POINTS_H
-#define L2BI_WEB_ENTRY_POINTS_H
-
 // Every function of the page's three WebAssembly modules that their scripts call, once: what
 // the build exports from each module (src/web/CMakeLists.txt reads this file), the table the
 // page's scripts make their calls from (web/module_calls.js) and what entry_points.cpp holds
@@ -33,6 +30,9 @@
 // made: it returns null.
 //
 // One line per entry point: the build reads each line that starts with L2BI_ENTRY(.
+
+#pragma once
+
 #define L2BI_ENTRY_POINTS(L2BI_ENTRY) \
   L2BI_ENTRY(main, open_page, handle, ()) \
   L2BI_ENTRY(main, no_memory, text, ()) \
@@ -109,5 +109,3 @@
   L2BI_ENTRY(archive, archive_client, bytes, (handle, u32)) \
   L2BI_ENTRY(archive, archive_library, file, (handle, u32, i32)) \
   L2BI_ENTRY(archive, free_archive_reading, none, (handle))
-
-#endif  // L2BI_WEB_ENTRY_POINTS_H
