@@ -18,6 +18,7 @@ set(L2BI_ZLIB_VERSION 1:1.2.13.dfsg-1)
 set(L2BI_BZIP2_VERSION 1.0.8-5)
 set(L2BI_XZ_VERSION 5.4.1-1+deb12u2)
 set(L2BI_ZSTD_VERSION 1.5.4+dfsg2-5)
+set(L2BI_NETTLE_VERSION 3.8.1-2)  # the page's SHA-256 only; the host links Debian's libnettle
 
 set(tp ${CMAKE_BINARY_DIR}/archive_libraries)
 set(tp_include ${tp}/include)
@@ -175,6 +176,24 @@ l2bi_debian_project(libarchive libarchive ${L2BI_LIBARCHIVE_VERSION}
   # Each library is the by-product of the project that makes it; Ninja refuses a file
   # that two rules claim.
   BUILD_BYPRODUCTS ${tp_lib}/libarchive.a)
+
+if(EMSCRIPTEN)
+  # SHA-256 for the page's archive module (src/platform/sha256_posix.cpp over it), which takes
+  # each library's digest as it unpacks instead of handing the browser a copy of it whole.
+  l2bi_debian_project(nettle nettle ${L2BI_NETTLE_VERSION}
+    CMAKE_ARGS ${tp_decoder_args}
+    PATCH_COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/third_party/nettle/CMakeLists.txt <SOURCE_DIR>
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel
+    INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${tp_include}/nettle
+      COMMAND ${CMAKE_COMMAND} -E copy <SOURCE_DIR>/sha2.h <SOURCE_DIR>/nettle-types.h
+        ${tp_include}/nettle
+      COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/libnettle_sha256.a ${tp_lib}/libnettle_sha256.a
+    BUILD_BYPRODUCTS ${tp_lib}/libnettle_sha256.a)
+  add_library(l2bi_nettle_sha256 INTERFACE)
+  add_dependencies(l2bi_nettle_sha256 l2bi_ep_nettle)
+  target_include_directories(l2bi_nettle_sha256 SYSTEM INTERFACE ${tp_include})
+  target_link_libraries(l2bi_nettle_sha256 INTERFACE ${tp_lib}/libnettle_sha256.a)
+endif()
 
 add_library(l2bi_libarchive INTERFACE)
 add_dependencies(l2bi_libarchive l2bi_ep_libarchive)

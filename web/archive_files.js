@@ -25,25 +25,78 @@ self.l2biArchives = (() => {
     }
   }
 
-  // What the archive module found in an archive, copied out of its memory:
-  // {place, problems, clients: [{record, libraries: [engine, core]}]}, each library's bytes a
-  // Uint8Array or null. Null when the module had no memory even for its answer.
+  // A library's bytes as the archive module hands them over while it unpacks them
+  // (l2bi_take_archived_bytes): gathered here into one buffer of the size the archive states
+  // (grown when the bytes outrun it), so that the module's memory never holds a whole library
+  // and the buffer itself is what the page is handed. `failed` once there was no memory for it.
+  function gathering() {
+    const taken = [];
+    const take = (number, statedSize, piece) => {
+      const library = taken[number] || (taken[number] = {bytes: null, count: 0, failed: false});
+      if (library.failed) return;
+      try {
+        const wanted = library.count + piece.length;
+        if (library.bytes === null || wanted > library.bytes.length) {
+          // The stated size first (-1 for none), then twice the room each time it runs out.
+          const room = library.bytes === null ? statedSize : 2 * library.bytes.length;
+          const grown = new Uint8Array(Math.max(wanted, room));
+          if (library.bytes) grown.set(library.bytes.subarray(0, library.count));
+          library.bytes = grown;
+        }
+        library.bytes.set(piece, library.count);
+        library.count = wanted;
+      } catch (error) {
+        library.failed = true;
+        library.bytes = null;
+      }
+    };
+    // Library `number`'s bytes, `count` of them; undefined when there was no memory for them.
+    const bytesOf = (number, count) => {
+      const library = taken[number];
+      if (library === undefined) return count === 0 ? new Uint8Array(0) : undefined;
+      if (library.failed || library.count !== count) return undefined;
+      return library.bytes.length === count ? library.bytes : library.bytes.slice(0, count);
+    };
+    return {take, bytesOf};
+  }
+
+  // What the archive module found in an archive: {place, problems, clients: [{record,
+  // libraries: [engine, core], sha256: [engine, core]}]}, each library's bytes a Uint8Array
+  // or null, each digest 64 hex digits or null. Null when the module, or the script for the
+  // bytes the module handed over, had no memory even for its answer.
   function contents(reader, path, state, size, reason) {
+    const gathered = gathering();
+    reader.takeArchivedBytes = gathered.take;
+    try {
+      return answerOf(reader, archiveCalls(reader).readArchive, path, state, size, reason,
+        (reading) => contentsOf(reader, reading, gathered));
+    } finally {
+      reader.takeArchivedBytes = null;
+    }
+  }
+
+  // The reading's answer, its libraries' bytes those `gathered` while it read.
+  function contentsOf(reader, reading, gathered) {
     const calls = archiveCalls(reader);
-    return answerOf(reader, calls.readArchive, path, state, size, reason, (reading) => {
-      const clients = [];
-      for (let client = 0; client < calls.archiveClientCount(reading); ++client) {
-        clients.push({
-          record: calls.archiveClient(reading, client),
-          libraries: [0, 1].map((which) => calls.archiveLibrary(reading, client, which)),
-        });
-      }
-      const problems = [];
-      for (let i = 0; i < calls.archiveProblemCount(reading); ++i) {
-        problems.push(calls.archiveProblem(reading, i));
-      }
-      return {place: calls.archivePlace(reading), problems, clients};
-    });
+    const clients = [];
+    for (let client = 0; client < calls.archiveClientCount(reading); ++client) {
+      const libraries = [0, 1].map((which) => {
+        const number = calls.archiveLibraryNumber(reading, client, which);
+        return number < 0 ? null :
+          gathered.bytesOf(number, calls.archiveLibrarySize(reading, client, which));
+      });
+      if (libraries.includes(undefined)) return null;
+      clients.push({
+        record: calls.archiveClient(reading, client),
+        libraries,
+        sha256: [0, 1].map((which) => calls.archiveLibrarySha256(reading, client, which) || null),
+      });
+    }
+    const problems = [];
+    for (let i = 0; i < calls.archiveProblemCount(reading); ++i) {
+      problems.push(calls.archiveProblem(reading, i));
+    }
+    return {place: calls.archivePlace(reading), problems, clients};
   }
 
   // Whether the archive module takes the file given as `path` for an archive, the scanner's
@@ -80,16 +133,6 @@ self.l2biArchives = (() => {
     }
   }
 
-  // The digests the worker still owes for archives it has handed over: for each reading's
-  // id, what resolves them, with the worker's {id, digests} or with null once it is let go.
-  const owed = new Map();
-  function owing(event) {
-    const resolve = owed.get(event.data.id);
-    if (event.data.digests === undefined || resolve === undefined) return;
-    owed.delete(event.data.id);
-    resolve(event.data.digests);
-  }
-
   // The worker that reads archives, made when first needed; null where the page can make none
   // (opened from disk), or once it has failed.
   let worker;
@@ -101,18 +144,15 @@ self.l2biArchives = (() => {
       } catch (error) {
         worker = null;
       }
-      if (worker) worker.addEventListener('message', owing);
     }
     return worker;
   }
 
   // The worker stopped where it is; the next archive starts a new one (`next` undefined) or
-  // is read in the page (null). What it still owed is owed no longer.
+  // is read in the page (null).
   function letGo(reading, next) {
     reading.terminate();
     worker = next;
-    for (const resolve of owed.values()) resolve(null);
-    owed.clear();
   }
 
   let asked = 0;
@@ -120,10 +160,7 @@ self.l2biArchives = (() => {
 
   // Reads the archive `entry` ({path, file()}) in the worker: resolves to its contents, or to
   // {stopped: true} when stop() was called, or to null when the worker could not read it
-  // (it failed to start or ran out of memory), in which case the page reads it itself. Each
-  // client of the contents comes with `digests`, a promise of its libraries' SHA-256 ([engine,
-  // core], each 64 hex digits or null; null when they could not be taken), which the worker
-  // takes while the page reads the clients; without it, the page takes them itself.
+  // (it failed to start or ran out of memory), in which case the page reads it itself.
   // `progress(read, size)` is called as the worker reaches further into the archive. With
   // `recognise`, the worker only tells whether the file is an archive (recognised).
   async function readInWorker(entry, progress, recognise = false) {
@@ -148,12 +185,6 @@ self.l2biArchives = (() => {
         const {contents} = event.data;
         // A module that stopped on an error is not trusted with the next archive.
         if (contents === null) letGo(reading, undefined);
-        if (event.data.digesting) {
-          const digests = new Promise((resolve) => owed.set(id, resolve));
-          contents.clients.forEach((client, i) => {
-            client.digests = digests.then((all) => (all ? all[i] : null));
-          });
-        }
         finish(contents);
       };
       const failed = (event) => {
@@ -212,9 +243,9 @@ self.l2biArchives = (() => {
   }
 
   // Lets a worker made ahead of need go when what was given holds no archive; one that is
-  // reading, or still owes digests, is kept.
+  // reading is kept.
   function release() {
-    if (worker && !stopping && owed.size === 0) letGo(worker, undefined);
+    if (worker && !stopping) letGo(worker, undefined);
   }
 
   return {contents, mark, prepare, readByParts, readInWorker, recognise, recognised, release, stop};

@@ -44,20 +44,18 @@ self.l2biPage.clients = (() => {
   // SHA-256 digests and the file cipher of the client's folder, which take the tab about as
   // long again (the digests copy every byte once more, and each file's head is a read of its
   // own for the browser). Null when a later hand-over took over.
-  // `digesting`, when given, is a promise of the libraries' digests as digests() gives them,
-  // which another worker is taking.
-  async function answer(main, scan, libraries, heads, handover, update, digesting = null) {
+  async function answer(main, scan, libraries, heads, handover, update) {
     if (scan === null) return {failure: page.calls.noMemory(main)};
     try {
       scan.scan(libraries);
       const pending = {digests: Boolean(window.crypto && window.crypto.subtle), heads: heads.length};
-      // Taken already where the archive's worker read the libraries.
+      // Taken already where the archive module unpacked the libraries.
       if (pending.digests && libraries.some((library) => library && library.digest !== undefined)) {
         scan.setDigests(libraries.map((library) => (library ? library.digest : null)));
         pending.digests = false;
       }
       // Else they start now, beside the making and the showing of the answer.
-      const taken = pending.digests ? digesting || page.files.digests(libraries) : null;
+      const taken = pending.digests ? page.files.digests(libraries) : null;
       let now = scan.results(pending.digests, pending.heads);
       if (now.shown === null) return {failure: now.problem};
       update(now, pending);
@@ -104,11 +102,11 @@ self.l2biPage.clients = (() => {
       return {place: choice.archiveStopped(item, 0), problems: [choice.archiveStopped(item, 1)]};
     }
     for (const client of found.clients) {
-      const libraries = client.libraries.map((bytes) => (bytes ?
-        {bytes, state: 0, size: bytes.length, reason: ''} : null));
-      // With their digests where the worker takes them.
+      // With their digests, which the archive module took as it unpacked them.
+      const libraries = client.libraries.map((bytes, which) => (bytes ?
+        {bytes, state: 0, size: bytes.length, reason: '', digest: client.sha256[which]} : null));
       const scan = page.calls.newArchivedScan(main, client.record);
-      const kept = await answer(main, scan, libraries, [], handover, update, client.digests);
+      const kept = await answer(main, scan, libraries, [], handover, update);
       if (kept === null || kept.failure !== undefined) return kept;
       keep(kept);
     }

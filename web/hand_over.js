@@ -116,17 +116,19 @@
     };
     // In a list, the clients given as files are answered ahead of their turn, in workers
     // (l2biLibraries), while the page places the lines before; each line still in the
-    // folder's order. A client no worker could answer is read and answered here.
+    // folder's order. A client no worker could answer is read and answered here. The
+    // workers are made when the first such client is asked for: a list of archives alone,
+    // read in the archive's own worker, makes none (each holds a main module's script).
     const ahead = new Map();  // item: its answer from a worker, on its way
     let askedUpTo = 0;
     const askAhead = (from) => {
-      for (; several && askedUpTo < count && askedUpTo < from + calls.workerDepth(); ++askedUpTo) {
+      for (; several && askedUpTo < count; ++askedUpTo) {
         const client = choice.itemClient(askedUpTo);
-        if (client >= 0) {
-          ahead.set(askedUpTo, calls.answerInWorker(handover, entries, client,
-            clients.libraryEntries(choice, client, entries),
-            clients.headEntries(choice, client, entries)));
-        }
+        if (client < 0) continue;
+        if (askedUpTo >= from + calls.workerDepth()) break;
+        ahead.set(askedUpTo, calls.answerInWorker(handover, entries, client,
+          clients.libraryEntries(choice, client, entries),
+          clients.headEntries(choice, client, entries)));
       }
     };
     // The answer of client `client`: from a worker, else read and answered here.

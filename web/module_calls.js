@@ -61,18 +61,14 @@ self.l2biModuleCalls = (() => {
   };
 
   // What the script gets of a result: the number itself, but for these. `count()` asks the
-  // module for the count beside bytes, a file or words, with the same arguments.
+  // module for the count beside bytes or words, with the same arguments.
   const resultsOut = {
     text: (module, made) => module.UTF8ToString(made),
     bytes: (module, made, count) => (made === 0 ? null : module.HEAPU8.slice(made, made + count())),
-    file: (module, made, count) => {
-      const size = count();
-      return size < 0 ? null : module.HEAPU8.slice(made, made + size);
-    },
     words: (module, made, count) =>
       (made === 0 ? null : module.HEAPU8.slice(made, made + count() * 4)),
   };
-  const counts = {bytes: '_size', file: '_size', words: '_count'};
+  const counts = {bytes: '_size', words: '_count'};
 
   // The call of the module's entry point `exported`, of the result and arguments `kinds`
   // ('text handle u32').

@@ -96,8 +96,9 @@ function rendererMemory() {
 
 // Two hand-overs of `given` to a fresh page: the first, which starts the archive's worker and
 // its module, and a second on the same page; the times from the files given and from their
-// change event, the memory the tab grew by at most in the first, and the lines it listed. A
-// floor page reads the bytes once.
+// change event, the memory the tab grew by at most in the first and the workers it started
+// (each holds a script and a module of its own), and the lines it listed. A floor page reads
+// the bytes once.
 async function pageRound(browser, site, given, floor) {
   const context = await browser.newContext();
   await context.addInitScript(floor ? readBytesOnly : markDone);
@@ -106,6 +107,9 @@ async function pageRound(browser, site, given, floor) {
   await page.waitForTimeout(300);
   const before = rendererMemory();
   let peak = before;
+  let started = 0;
+  let workers;
+  page.on('worker', () => ++started);
   const sampling = setInterval(() => { peak = Math.max(peak, rendererMemory()); }, 50);
   const times = [];
   const fromChange = [];
@@ -146,11 +150,12 @@ async function pageRound(browser, site, given, floor) {
     if (handover === 0) {
       clearInterval(sampling);
       peak = Math.max(peak, rendererMemory());
+      workers = started;
     }
   }
   await context.close();
   return {time: times[0], later: times[1], changed: fromChange[0], changedLater: fromChange[1],
-    grew: peak - before, lines};
+    grew: peak - before, workers, lines};
 }
 
 // A command's time and its standard output (none kept when `discard`).
@@ -173,7 +178,7 @@ try {
     const said = JSON.parse(timed(scanner, ['--json', '--hash', given]).out.split('\n')[0]);
     // Each measure, round by round: the page's and the baseline page's first hand-over and the
     // one after, from the files given and from their change event; the floor's likewise.
-    const measures = () => ({time: [], later: [], changed: [], changedLater: [], grew: []});
+    const measures = () => ({time: [], later: [], changed: [], changedLater: [], grew: [], workers: []});
     const ours = measures();
     const baseline = measures();
     const floor = measures();
@@ -214,7 +219,8 @@ try {
       console.log(`  ${name}, the same archive again on that page: median ${median(measured.later).toFixed(0)} ms, ` +
         `${ratio(measured.later, floor.time)}; from the change event ${median(measured.changedLater).toFixed(0)} ms, ` +
         `${ratio(measured.changedLater, floor.changed)}`);
-      console.log(`  ${name}: the tab grew by at most ${mb(median(measured.grew))} (median)`);
+      console.log(`  ${name}: the tab grew by at most ${mb(median(measured.grew))} (median), ` +
+        `starting ${median(measured.workers)} workers`);
     };
     report('page', ours);
     if (baselineSite) report('baseline page', baseline);

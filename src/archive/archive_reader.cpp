@@ -595,6 +595,45 @@ ArchiveStatus ArchiveReader::ReadData(std::uint64_t limit, Bytes* data) {
   return status;
 }
 
+namespace {
+
+// An entry's data as ReadInto gathers it, handed to a sink instead of held: only its count is
+// kept, and the zeros of a hole are given from one block.
+class SinkBytes {
+ public:
+  explicit SinkBytes(EntryDataSink* sink) : sink_(sink) {}
+  std::size_t size() const { return count_; }
+  const std::uint8_t* end() const { return nullptr; }
+  // Called by ReadData before any data: there is nothing to let go of or to make room for.
+  void clear() {}
+  void reserve(std::size_t /*size*/) {}
+  // Only ever grows here: ReadInto refuses data that comes out of order first.
+  void resize(std::size_t size, std::uint8_t /*zero*/) {
+    static const std::uint8_t kZeros[64 * 1024] = {};
+    while (count_ < size) {
+      const std::size_t piece = std::min(size - count_, sizeof kZeros);
+      sink_->Take(kZeros, piece);
+      count_ += piece;
+    }
+  }
+  void insert(const std::uint8_t* /*end*/, const std::uint8_t* first, const std::uint8_t* last) {
+    if (first == last) return;
+    sink_->Take(first, static_cast<std::size_t>(last - first));
+    count_ += static_cast<std::size_t>(last - first);
+  }
+
+ private:
+  EntryDataSink* sink_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+ArchiveStatus ArchiveReader::StreamData(std::uint64_t limit, EntryDataSink* sink) {
+  SinkBytes bytes(sink);
+  return ReadData(limit, &bytes);
+}
+
 ArchiveStatus ArchiveReader::ReadHead(std::uint32_t count, std::vector<std::uint8_t>* head) {
   message_.clear();
   const ArchiveStatus ready = StartData();

@@ -11,6 +11,7 @@
 // libarchive's conversion of names, and puts back the one it found).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,14 @@ namespace l2bi {
 // an archive that unpacks to far more than it holds (a "zip bomb") can cost: the read stops
 // as soon as the data passes it, with at most this much in memory.
 constexpr std::uint64_t kMaxArchiveEntrySize = std::uint64_t{128} * 1024 * 1024;
+
+// What takes an entry's data as it unpacks (ArchiveReader::StreamData).
+class EntryDataSink {
+ public:
+  virtual ~EntryDataSink() = default;
+  // The next `size` bytes of the data; they are valid only during the call.
+  virtual void Take(const std::uint8_t* data, std::size_t size) = 0;
+};
 
 // How a call on an archive went.
 enum class ArchiveStatus {
@@ -110,6 +119,11 @@ class ArchiveReader {
   // filling whole (large blocks in large pages).
   template <typename Bytes>
   ArchiveStatus ReadData(std::uint64_t limit, Bytes* data);
+
+  // The same as ReadData, the data given to `sink` a piece at a time as it unpacks, in order
+  // (a hole of a sparse file as zeros), instead of gathered in memory: at most `limit` bytes
+  // reach the sink. On any result but kOk the pieces given are not the entry's data.
+  ArchiveStatus StreamData(std::uint64_t limit, EntryDataSink* sink);
 
   // Reads the first `count` bytes of the current entry's data into `head` (fewer when the
   // entry is shorter), replacing what it held; the rest is skipped when the next entry is

@@ -96,7 +96,8 @@ std::string StatusWords(ArchiveStatus status, const std::string& message,
 
 class Reading {
  public:
-  Reading(ArchiveContents& contents, std::uint64_t limit) : contents_(contents), limit_(limit) {}
+  Reading(ArchiveContents& contents, std::uint64_t limit, LibraryBytesSink* sink)
+      : contents_(contents), limit_(limit), sink_(sink) {}
 
   void Entry(ArchiveReader& reader, const ArchiveEntry& entry) {
     if (entry.pathUnreadable) {
@@ -181,7 +182,8 @@ class Reading {
     } else if (entry.encrypted) {
       library.readError = StatusWords(ArchiveStatus::kEncrypted, std::string());
     } else {
-      const ArchiveStatus status = reader.ReadData(limit_, &library.bytes);
+      const ArchiveStatus status =
+          sink_ != nullptr ? Stream(reader, entry, library) : reader.ReadData(limit_, &library.bytes);
       if (status != ArchiveStatus::kOk) {
         library.bytes.clear();
         library.bytes.shrink_to_fit();
@@ -189,6 +191,15 @@ class Reading {
       }
     }
     slot.kept = std::move(library);
+  }
+
+  // The library's bytes handed to the sink as they unpack.
+  ArchiveStatus Stream(ArchiveReader& reader, const ArchiveEntry& entry, ArchivedLibrary& library) {
+    const std::uint32_t number = sink_->Begin(entry.size);
+    const ArchiveStatus status = reader.StreamData(limit_, sink_);
+    sink_->End(status == ArchiveStatus::kOk);
+    if (status == ArchiveStatus::kOk) library.streamed = number;
+    return status;
   }
 
   void Head(ArchiveReader& reader, const ArchiveEntry& entry, Folder& folder) {
@@ -215,6 +226,7 @@ class Reading {
 
   ArchiveContents& contents_;
   std::uint64_t limit_;
+  LibraryBytesSink* sink_;
   std::map<std::string, Folder> folders_;
   std::vector<std::uint8_t> head_;
 };
@@ -241,7 +253,8 @@ std::string OpenWords(ArchiveStatus status, const std::string& message) {
 
 }  // namespace
 
-ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes, std::uint64_t limit) {
+ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes, std::uint64_t limit,
+                                   LibraryBytesSink* sink) {
   ArchiveContents contents;
   ArchiveReader reader;
   const ArchiveStatus opened = reader.Open(volumes);
@@ -249,7 +262,7 @@ ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes, std:
     contents.problems.push_back(OpenWords(opened, reader.message()));
     return contents;
   }
-  Reading reading(contents, limit);
+  Reading reading(contents, limit, sink);
   ArchiveEntry entry;
   for (;;) {
     const ArchiveStatus next = reader.NextEntry(&entry);

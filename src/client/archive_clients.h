@@ -22,10 +22,26 @@
 
 namespace l2bi {
 
+// Where the libraries' bytes go when the caller would not have them held whole in memory (the
+// page's archive module, whose memory never shrinks once grown): each library chosen in a
+// folder, a piece at a time as it unpacks (Take, between Begin and End).
+class LibraryBytesSink : public EntryDataSink {
+ public:
+  // A library's bytes begin, of `statedSize` when the archive states one (a claim). Returns
+  // the number its bytes go under, a new one for each library.
+  virtual std::uint32_t Begin(std::optional<std::uint64_t> statedSize) = 0;
+  // The pieces since Begin are the library's bytes, whole (`whole`), or not its bytes at all
+  // (the unpacking failed or was refused).
+  virtual void End(bool whole) = 0;
+};
+
 // A library as the archive gave it: its bytes, or why there are none.
 struct ArchivedLibrary {
   std::string name;                 // its file name as the archive stores it: "Engine.dll"
-  FilledBytes bytes;  // unpacked whole
+  FilledBytes bytes;  // unpacked whole, unless a sink took them
+  // The number a LibraryBytesSink gave its bytes, when one took them whole; `bytes` is then
+  // empty.
+  std::optional<std::uint32_t> streamed;
   // Why the library could not be unpacked, as words after its name ("is encrypted in the
   // archive; no password is ever asked for"); empty when `bytes` hold it.
   std::string readError;
@@ -59,10 +75,12 @@ constexpr auto kArchivedHeadSize = static_cast<std::uint32_t>(
 // Reads the archive whose bytes `volumes` hold, one after another (one source for a single
 // archive, the volumes of a multi-volume set in order). A library that unpacks to more than
 // `limit` bytes is refused while it unpacks (the reader's own limit unless a caller, such as a
-// fuzz target that must stay fast, asks for less). Never fails: what cannot be read is among
-// the problems.
+// fuzz target that must stay fast, asks for less). Each library's bytes are kept in its
+// `bytes`, or, given a `sink`, handed to it as they unpack and numbered in `streamed`. Never
+// fails: what cannot be read is among the problems.
 ArchiveContents ReadArchiveClients(const std::vector<ByteSource*>& volumes,
-                                   std::uint64_t limit = kMaxArchiveEntrySize);
+                                   std::uint64_t limit = kMaxArchiveEntrySize,
+                                   LibraryBytesSink* sink = nullptr);
 
 // What an archive that was named to be read, and holds neither a client nor a problem, is
 // said to be: "no client in it (no Engine.dll)", after the archive's path.

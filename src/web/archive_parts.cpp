@@ -23,6 +23,9 @@ ByteSpan ArchivePartSource::Read(std::uint64_t offset, std::uint32_t wanted) {
     const std::uint32_t block = follows ? std::min(2 * blockSize_, kMostBlockSize) : kBlockSize;
     const auto size =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max(block, wanted), size_ - start));
+    // Room for the largest block of a run at once: grown a block at a time, the memory
+    // touched would be twice that, and the module's memory never shrinks.
+    if (block_.capacity() < size) block_.reserve(std::max(size, kMostBlockSize));
     if (block_.size() < size) block_.resize(size);
     if (l2bi_read_archive_part(static_cast<double>(start), size, block_.data()) != size) {
       blockSize_ = 0;

@@ -8,6 +8,7 @@
 #include "archive/archive_reader.h"
 #include "client/archive_clients.h"
 #include "image/pe_headers.h"
+#include "platform/sha256.h"
 #include "report/plain_text.h"
 #include "web/archive_parts.h"
 #include "web/archived_client_record.h"
@@ -17,8 +18,15 @@
 
 namespace l2bi {
 
+// A library whose bytes went to the script as they unpacked: how many, and their SHA-256.
+struct ScriptLibrary {
+  std::uint64_t size = 0;
+  std::string sha256;  // 64 lower-case hex digits; empty for bytes that were not the library's
+};
+
 struct WebArchiveReading {
   std::string place;
+  std::vector<ScriptLibrary> libraries;  // by the number the script was given their bytes under
   std::vector<std::string> problems;
   std::vector<ArchivedClient> clients;
   std::vector<std::string> records;  // one for each client, as far as they were made
@@ -32,14 +40,52 @@ std::string Text(const char* text) { return text == nullptr ? std::string() : st
 
 std::string Shown(const std::string& text) { return ShownText(text, TextSource::kSystem); }
 
-// The library of client `client` whose bytes the archive gave; null for any other.
-const ArchivedLibrary* LibraryOf(const WebArchiveReading* reading, std::uint32_t client,
-                                 std::int32_t library) {
+// The libraries' bytes handed to the script a piece at a time as they unpack, each hashed on
+// the way: the module's memory, which never shrinks once grown, then holds no whole library,
+// and no copy of one is made for its digest.
+class ScriptLibrarySink final : public LibraryBytesSink {
+ public:
+  explicit ScriptLibrarySink(std::vector<ScriptLibrary>& libraries) : libraries_(libraries) {}
+
+  std::uint32_t Begin(std::optional<std::uint64_t> statedSize) override {
+    stated_ = statedSize ? static_cast<double>(*statedSize) : -1;
+    libraries_.emplace_back();
+    return static_cast<std::uint32_t>(libraries_.size() - 1);
+  }
+
+  void Take(const std::uint8_t* data, std::size_t size) override {
+    ScriptLibrary& library = libraries_.back();
+    library.size += size;
+    hasher_.Update(data, size);
+    // Pieces are what libarchive unpacks at once, far below 4 GiB.
+    l2bi_take_archived_bytes(static_cast<std::uint32_t>(libraries_.size() - 1), stated_, data,
+                             static_cast<std::uint32_t>(size));
+  }
+
+  void End(bool whole) override {
+    // Finish also starts the next library's message afresh.
+    Sha256Digest digest{};
+    if (hasher_.Finish(&digest) && whole) {
+      libraries_.back().sha256 = HexBytes(digest.data(), digest.size());
+    }
+  }
+
+ private:
+  std::vector<ScriptLibrary>& libraries_;
+  Sha256 hasher_;
+  double stated_ = -1;
+};
+
+// The bytes the script was given for the library of client `client` whose bytes the archive
+// gave; null for any other.
+const ScriptLibrary* LibraryOf(const WebArchiveReading* reading, std::uint32_t client,
+                               std::int32_t library) {
   if (client >= reading->records.size()) return nullptr;
   const ArchivedClient& found = reading->clients[client];
   const ArchivedLibrary* chosen =
       library == 0 ? &found.engine : library == 1 && found.core ? &*found.core : nullptr;
-  return chosen != nullptr && chosen->readError.empty() ? chosen : nullptr;
+  if (chosen == nullptr || !chosen->readError.empty() || !chosen->streamed) return nullptr;
+  return &reading->libraries[*chosen->streamed];
 }
 
 }  // namespace
@@ -65,7 +111,9 @@ l2bi::WebArchiveReading* l2bi_read_archive(const char* path, std::int32_t state,
     l2bi::PageFileSource whole(file, state == 0 && size > 0 ? static_cast<std::uint32_t>(size) : 0);
     l2bi::ArchivePartSource parts(size);
     l2bi::ByteSource& bytes = state == 3 ? static_cast<l2bi::ByteSource&>(parts) : whole;
-    l2bi::ArchiveContents contents = l2bi::ReadArchiveClients({&bytes});
+    l2bi::ScriptLibrarySink sink(reading->libraries);
+    l2bi::ArchiveContents contents =
+        l2bi::ReadArchiveClients({&bytes}, l2bi::kMaxArchiveEntrySize, &sink);
     for (const std::string& problem : contents.problems) {
       reading->problems.push_back(l2bi::Shown(problem));
     }
@@ -121,17 +169,23 @@ std::uint32_t l2bi_archive_client_size(const l2bi::WebArchiveReading* reading,
                                           : 0;
 }
 
-const std::uint8_t* l2bi_archive_library(const l2bi::WebArchiveReading* reading,
+std::int32_t l2bi_archive_library_number(const l2bi::WebArchiveReading* reading,
                                          std::uint32_t client, std::int32_t library) noexcept {
-  const l2bi::ArchivedLibrary* found = l2bi::LibraryOf(reading, client, library);
-  return found != nullptr ? found->bytes.data() : nullptr;
+  const l2bi::ScriptLibrary* found = l2bi::LibraryOf(reading, client, library);
+  return found != nullptr ? static_cast<std::int32_t>(found - reading->libraries.data()) : -1;
 }
 
 std::int32_t l2bi_archive_library_size(const l2bi::WebArchiveReading* reading,
                                        std::uint32_t client, std::int32_t library) noexcept {
-  const l2bi::ArchivedLibrary* found = l2bi::LibraryOf(reading, client, library);
-  // Below kMaxArchiveEntrySize, which fits.
-  return found != nullptr ? static_cast<std::int32_t>(found->bytes.size()) : -1;
+  const l2bi::ScriptLibrary* found = l2bi::LibraryOf(reading, client, library);
+  // At most kMaxArchiveEntrySize, which fits.
+  return found != nullptr ? static_cast<std::int32_t>(found->size) : -1;
+}
+
+const char* l2bi_archive_library_sha256(const l2bi::WebArchiveReading* reading,
+                                        std::uint32_t client, std::int32_t library) noexcept {
+  const l2bi::ScriptLibrary* found = l2bi::LibraryOf(reading, client, library);
+  return found != nullptr ? found->sha256.c_str() : "";
 }
 
 l2bi::WebArchiveReading* l2bi_recognise_archive(const char* path, std::int32_t state,

@@ -24,6 +24,16 @@ struct WebArchiveReading;
 
 extern "C" {
 
+// Appends `size` bytes at `data` to the library the script holds as number `number`, which
+// the first piece starts (a library of no bytes gets none); `statedSize` is the size the
+// archive states for it, or -1. Provided by the page's script (web/page_files.js), which
+// keeps the bytes while the archive is read: a library's bytes are handed over a piece at a
+// time as they unpack (l2bi_read_archive), never held whole in the module's memory. Pieces of
+// bytes that turn out not to be the library's (its unpacking failed) are let go with the
+// reading; only the numbers the reading names (l2bi_archive_library_number) are libraries.
+void l2bi_take_archived_bytes(std::uint32_t number, double statedSize, const std::uint8_t* data,
+                              std::uint32_t size);
+
 // kMaxArchiveFileSize, for the page's check before it reads an archive.
 std::uint32_t l2bi_max_archive_file_size() noexcept;
 
@@ -72,13 +82,16 @@ const std::uint8_t* l2bi_archive_client(const l2bi::WebArchiveReading* reading,
 std::uint32_t l2bi_archive_client_size(const l2bi::WebArchiveReading* reading,
                                        std::uint32_t client) noexcept;
 
-// The bytes the archive gave for client `client`'s engine (`library` 0) or core (1), and
-// their count; the count is -1 when it gave none (the record says why) or there is no such
-// library.
-const std::uint8_t* l2bi_archive_library(const l2bi::WebArchiveReading* reading,
+// The bytes the archive gave for client `client`'s engine (`library` 0) or core (1): the
+// number the script was given them under (l2bi_take_archived_bytes), their count and their
+// SHA-256 (64 lower-case hex digits); -1, -1 and "" when it gave none (the record says why)
+// or there is no such library.
+std::int32_t l2bi_archive_library_number(const l2bi::WebArchiveReading* reading,
                                          std::uint32_t client, std::int32_t library) noexcept;
 std::int32_t l2bi_archive_library_size(const l2bi::WebArchiveReading* reading,
                                        std::uint32_t client, std::int32_t library) noexcept;
+const char* l2bi_archive_library_sha256(const l2bi::WebArchiveReading* reading,
+                                        std::uint32_t client, std::int32_t library) noexcept;
 
 void l2bi_free_archive_reading(l2bi::WebArchiveReading* reading) noexcept;
 

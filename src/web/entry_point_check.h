@@ -1,7 +1,7 @@
 // What holds a function to its line in entry_points.h: L2BI_CHECK_ENTRY(module, name, result,
 // (arguments)) fails to compile, naming l2bi_NAME, unless the function declared before it has
 // exactly the C++ parameters and result that the words of that line stand for, and is
-// noexcept; a `bytes`, `file` or `words` result also needs its l2bi_NAME_size or
+// noexcept; a `bytes` or `words` result also needs its l2bi_NAME_size or
 // l2bi_NAME_count, taking the same parameters. A handle is any pointer to a record, const or
 // not: to the script it is only a number handed back. Bytes given as `const char*` and their
 // count pass for a text and a u32 as well: C++ cannot tell the two apart, the line says which.
@@ -21,7 +21,6 @@ struct f64 {};
 struct handle {};
 struct text {};
 struct bytes {};
-struct file {};
 struct words {};
 
 template <class... T>
@@ -73,8 +72,6 @@ struct Result<none> { using type = Types<Exactly<void>>; };
 template <>
 struct Result<bytes> { using type = Types<Exactly<const std::uint8_t*>>; };
 template <>
-struct Result<file> { using type = Types<Exactly<const std::uint8_t*>>; };
-template <>
 struct Result<words> { using type = Types<Exactly<const std::uint32_t*>>; };
 
 template <class... Lists>
@@ -107,17 +104,16 @@ struct Matches<R(A...) noexcept, Kind(Kinds...)>
           Fits<Types<A...>, typename Joined<typename Parameters<Kinds>::type...>::type>::value> {};
 
 // Whether `Count` is the count beside a result of `Function` of the word `Kind`: it takes the
-// same parameters, and gives a std::uint32_t, or for a file a std::int32_t (negative for none).
+// same parameters and gives a std::uint32_t.
 template <class Count, class Function, class Kind>
 struct CountMatches : std::false_type {};
 template <class R, class S, class... A, class Kind>
 struct CountMatches<S(A...) noexcept, R(A...) noexcept, Kind>
-    : std::bool_constant<std::is_same_v<S, std::conditional_t<std::is_same_v<Kind, file>,
-                                                              std::int32_t, std::uint32_t>>> {};
+    : std::bool_constant<std::is_same_v<S, std::uint32_t>> {};
 
 }  // namespace l2bi::entry_kinds
 
-// The count beside a bytes, file or words result; nothing beside any other.
+// The count beside a bytes or words result; nothing beside any other.
 #define L2BI_CHECK_COUNT(name, count, kind)                                                    \
   static_assert(::l2bi::entry_kinds::CountMatches<decltype(::l2bi_##name##count),              \
                                                   decltype(::l2bi_##name), kind>::value,       \
@@ -130,7 +126,6 @@ struct CountMatches<S(A...) noexcept, R(A...) noexcept, Kind>
 #define L2BI_CHECK_COUNT_handle(name)
 #define L2BI_CHECK_COUNT_text(name)
 #define L2BI_CHECK_COUNT_bytes(name) L2BI_CHECK_COUNT(name, _size, bytes)
-#define L2BI_CHECK_COUNT_file(name) L2BI_CHECK_COUNT(name, _size, file)
 #define L2BI_CHECK_COUNT_words(name) L2BI_CHECK_COUNT(name, _count, words)
 
 #define L2BI_CHECK_ENTRY(module, name, result, arguments)                                      \

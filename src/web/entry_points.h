@@ -20,9 +20,6 @@
 //           returned, a pointer to bytes whose count l2bi_NAME_size gives for the same
 //           arguments (std::uint32_t), which the script gets as a copy, a Uint8Array, or as
 //           null for a null pointer
-//   file    returned only: a file's bytes, as bytes are, but l2bi_NAME_size is a std::int32_t,
-//           negative when there is no file (null to the script); an empty file may come at a
-//           null pointer, and is an empty Uint8Array
 //   words   32-bit numbers, carried as a Uint8Array of their bytes: given, passed as a pointer
 //           to std::uint32_t and how many; returned, a pointer whose count of numbers
 //           l2bi_NAME_count gives for the same arguments, copied like bytes
@@ -107,5 +104,7 @@
   L2BI_ENTRY(archive, archive_problem, text, (handle, u32)) \
   L2BI_ENTRY(archive, archive_client_count, u32, (handle)) \
   L2BI_ENTRY(archive, archive_client, bytes, (handle, u32)) \
-  L2BI_ENTRY(archive, archive_library, file, (handle, u32, i32)) \
+  L2BI_ENTRY(archive, archive_library_number, i32, (handle, u32, i32)) \
+  L2BI_ENTRY(archive, archive_library_size, i32, (handle, u32, i32)) \
+  L2BI_ENTRY(archive, archive_library_sha256, text, (handle, u32, i32)) \
   L2BI_ENTRY(archive, free_archive_reading, none, (handle))

@@ -2,12 +2,18 @@
 // keeps each file's bytes, a Uint8Array, as Module.pageFiles[number] while the scan runs;
 // the scan asks for them a block at a time.
 // An archive read a part at a time (web/archive_parts.h) is served by Module.readArchivePart,
-// which the archive's worker sets.
+// which the archive's worker sets; the libraries found in an archive go to
+// Module.takeArchivedBytes.
 mergeInto(LibraryManager.library, {
   l2bi_read_page_file: function (file, offset, size, into) {
     HEAPU8.set(Module['pageFiles'][file].subarray(offset, offset + size), into);
   },
   l2bi_read_archive_part: function (offset, size, into) {
     return Module['readArchivePart'](offset, size, into);
+  },
+  // The archive module's libraries as they unpack (web/archive_reading.h), kept by the script
+  // that reads the archive (Module.takeArchivedBytes, set while it reads one).
+  l2bi_take_archived_bytes: function (number, statedSize, data, size) {
+    Module['takeArchivedBytes'](number, statedSize, HEAPU8.subarray(data, data + size));
   },
 });

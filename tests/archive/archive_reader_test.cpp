@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,112 @@ TEST(ArchiveReaderTest, AnEntryLargerThanTheLimitIsRefusedBeforeOrWhileItUnpacks
   ASSERT_EQ(whole.entries.size(), 1u);
   EXPECT_EQ(whole.entries[0].data, ArchiveStatus::kOk);
   EXPECT_EQ(whole.entries[0].bytes, Bytes(size, 0));
+}
+
+// Each entry's data as StreamData hands it over, gathered: the pieces and their count.
+struct Streamed : EntryDataSink {
+  Bytes bytes;
+  std::size_t pieces = 0;
+  void Take(const std::uint8_t* data, std::size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    ++pieces;
+  }
+};
+
+// StreamData gives, a piece at a time, exactly the bytes and the result ReadData gives of the
+// same entry: compressed or not, in the formats the page is given, and a sparse file's hole
+// (which the archive does not store) as zeros.
+TEST(ArchiveReaderTest, StreamsAnEntrysDataInPiecesAsReadDataReadsItWhole) {
+  ScratchFolder folder;
+  const Bytes head = SampleBytes(5000, 3);
+  const std::string sparse = folder.Write("system/Engine.dll", head);
+  // 5000 bytes, a hole to 3 MiB, and 5 more.
+  ASSERT_EQ(std::system(("truncate -s 3145728 '" + sparse + "' && printf tail5 >> '" + sparse + "'").c_str()), 0);
+  Bytes whole = head;
+  whole.resize(3145728, 0);
+  whole.insert(whole.end(), {'t', 'a', 'i', 'l', '5'});
+  const Bytes sparseTar = Bsdtar(folder, {"--format", "pax", "--read-sparse", "system/Engine.dll"});
+  ASSERT_FALSE(sparseTar.empty());
+  ASSERT_LT(sparseTar.size(), whole.size() / 2) << "the hole is stored";
+
+  const std::vector<FileSpec> files = ClientFiles();
+  struct Case {
+    const char* name;
+    Bytes archive;
+  };
+  const Case cases[] = {
+      {"zip, deflate", MakeArchive(files, {"--format", "zip"})},
+      {"zip, stored", MakeArchive(files, {"--format", "zip", "--options", "zip:compression=store"})},
+      {"7z, LZMA2", MakeArchive(files, {"--format", "7zip"})},
+      {"tar.xz", MakeArchive(files, {"--format", "ustar", "-J"})},
+      {"a sparse file in a pax tar", sparseTar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BufferSource wholeSource(c.archive.data(), c.archive.size());
+    BufferSource streamSource(c.archive.data(), c.archive.size());
+    ArchiveReader reading;
+    ArchiveReader streaming;
+    ASSERT_EQ(reading.Open({&wholeSource}), ArchiveStatus::kOk) << reading.message();
+    ASSERT_EQ(streaming.Open({&streamSource}), ArchiveStatus::kOk) << streaming.message();
+    ArchiveEntry entry;
+    ArchiveEntry streamedEntry;
+    std::size_t read = 0;
+    while (reading.NextEntry(&entry) == ArchiveStatus::kOk) {
+      ASSERT_EQ(streaming.NextEntry(&streamedEntry), ArchiveStatus::kOk);
+      ASSERT_EQ(streamedEntry.path, entry.path);
+      if (entry.kind != ArchiveEntryKind::kFile) continue;
+      SCOPED_TRACE(entry.path);
+      Bytes bytes;
+      Streamed streamed;
+      ASSERT_EQ(reading.ReadData(kMaxArchiveEntrySize, &bytes), ArchiveStatus::kOk);
+      ASSERT_EQ(streaming.StreamData(kMaxArchiveEntrySize, &streamed), ArchiveStatus::kOk)
+          << streaming.message();
+      EXPECT_TRUE(streamed.bytes == bytes);
+      EXPECT_EQ(streamed.pieces == 0, bytes.empty());
+      if (entry.path == "system/Engine.dll" && bytes.size() == whole.size()) {
+        EXPECT_TRUE(bytes == whole);
+      }
+      // Its data was given once.
+      EXPECT_EQ(streaming.StreamData(kMaxArchiveEntrySize, &streamed), ArchiveStatus::kEnd);
+      ++read;
+    }
+    EXPECT_EQ(streaming.NextEntry(&streamedEntry), ArchiveStatus::kEnd);
+    EXPECT_GT(read, 0u);
+  }
+}
+
+// A bomb is refused as ReadData refuses it: from its stated size before any piece, or as soon
+// as what it unpacks passes the limit, with no more than the limit handed over.
+TEST(ArchiveReaderTest, AStreamedEntryLargerThanTheLimitStopsAtTheLimit) {
+  std::uint64_t size = 0;
+  const Bytes bomb = ZipOfZeros(&size);
+  constexpr std::uint64_t kLimit = 1024 * 1024;
+  Bytes lying = bomb;
+  Put32(lying, 22, 1000);  // local header .uncompressed_size
+  for (std::size_t at = 0; at + 4 <= lying.size(); ++at) {
+    if (Get32(lying, at) == 0x02014B50u) Put32(lying, at + 24, 1000);  // central's
+  }
+  struct Case {
+    const char* name;
+    const Bytes* archive;
+    bool anyGiven;
+  };
+  for (const Case& c : {Case{"its stated size", &bomb, false}, Case{"unpacking it", &lying, true}}) {
+    SCOPED_TRACE(c.name);
+    BufferSource source(c.archive->data(), c.archive->size());
+    ArchiveReader reader;
+    ASSERT_EQ(reader.Open({&source}), ArchiveStatus::kOk);
+    ArchiveEntry entry;
+    ASSERT_EQ(reader.NextEntry(&entry), ArchiveStatus::kOk);
+    Streamed streamed;
+    EXPECT_EQ(reader.StreamData(kLimit, &streamed), ArchiveStatus::kTooLarge);
+    EXPECT_NE(reader.message().find("more than the 1048576"), std::string::npos)
+        << reader.message();
+    EXPECT_EQ(!streamed.bytes.empty(), c.anyGiven);
+    EXPECT_LE(streamed.bytes.size(), kLimit);
+    EXPECT_LT(reader.unpackedBytes(), 2 * kLimit);
+  }
 }
 
 TEST(ArchiveReaderTest, ReadsTheHeadsOfEntriesAndSkipsTheirRest) {

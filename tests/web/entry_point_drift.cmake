@@ -11,10 +11,9 @@ set(cases
   "7|l2bi_read_archive differs from its line"
   "8|l2bi_archive_place differs from its line"
   "9|l2bi_drift_counted_count does not give the count of l2bi_drift_counted"
-  "10|l2bi_archive_library differs from its line"
+  "10|l2bi_archive_library_number differs from its line"
   "11|l2bi_drift_may_throw differs from its line"
-  "12|l2bi_archive_client_size does not give the count of l2bi_archive_client"
-  "13|l2bi_archive_library_size does not give the count of l2bi_archive_library")
+  "12|l2bi_drift_bytes_size does not give the count of l2bi_drift_bytes")
 
 function(compile drift result output)
   execute_process(COMMAND ${COMPILER} -std=c++17 -fsyntax-only -I${INCLUDE} -DL2BI_DRIFT=${drift}

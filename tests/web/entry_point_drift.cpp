@@ -14,6 +14,8 @@
 extern "C" std::uint32_t l2bi_drift_may_throw();
 extern "C" const std::uint32_t* l2bi_drift_counted() noexcept;
 extern "C" std::int32_t l2bi_drift_counted_count() noexcept;
+extern "C" const std::uint8_t* l2bi_drift_bytes() noexcept;
+extern "C" std::int32_t l2bi_drift_bytes_size() noexcept;
 
 #if L2BI_DRIFT == 0
 L2BI_CHECK_ENTRY(main, choice_engine, i32, (handle, u32))
@@ -24,7 +26,7 @@ L2BI_CHECK_ENTRY(catalogue, read_server, handle, (bytes))
 L2BI_CHECK_ENTRY(catalogue, server_numbers, words, (handle))
 L2BI_CHECK_ENTRY(archive, read_archive, handle, (text, i32, u32, f64, text))
 L2BI_CHECK_ENTRY(archive, archive_place, text, (handle))
-L2BI_CHECK_ENTRY(archive, archive_library, file, (handle, u32, i32))
+L2BI_CHECK_ENTRY(archive, archive_library_number, i32, (handle, u32, i32))
 L2BI_CHECK_ENTRY(archive, archive_client, bytes, (handle, u32))
 #elif L2BI_DRIFT == 1  // an argument too few
 L2BI_CHECK_ENTRY(main, choice_engine, i32, (handle))
@@ -45,11 +47,9 @@ L2BI_CHECK_ENTRY(archive, archive_place, bytes, (handle))
 #elif L2BI_DRIFT == 9  // a count of numbers that is signed
 L2BI_CHECK_ENTRY(main, drift_counted, words, ())
 #elif L2BI_DRIFT == 10  // arguments given in another order
-L2BI_CHECK_ENTRY(archive, archive_library, file, (handle, i32, u32))
+L2BI_CHECK_ENTRY(archive, archive_library_number, i32, (handle, i32, u32))
 #elif L2BI_DRIFT == 11  // a function that may throw into the script
 L2BI_CHECK_ENTRY(main, drift_may_throw, u32, ())
-#elif L2BI_DRIFT == 12  // a file whose count cannot say there is none
-L2BI_CHECK_ENTRY(archive, archive_client, file, (handle, u32))
-#elif L2BI_DRIFT == 13  // bytes whose count is signed
-L2BI_CHECK_ENTRY(archive, archive_library, bytes, (handle, u32, i32))
+#elif L2BI_DRIFT == 12  // bytes whose count is signed
+L2BI_CHECK_ENTRY(main, drift_bytes, bytes, ())
 #endif

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "web/archive_parts.h"
+#include "web/archive_reading.h"
 #include "web/page_file.h"
 
 namespace l2bi {
@@ -41,4 +42,21 @@ extern "C" std::uint32_t l2bi_read_archive_part(double offset, std::uint32_t siz
       << "a read past the end of " << held.partsPath << " at " << start;
   held.partsCopied += static_cast<std::uint64_t>(file.gcount());
   return static_cast<std::uint32_t>(file.gcount());
+}
+
+extern "C" void l2bi_take_archived_bytes(std::uint32_t number, double statedSize,
+                                         const std::uint8_t* data, std::uint32_t size) {
+  l2bi::PageFiles& held = l2bi::PageFiles::Held();
+  // Numbers are given in turn, each library's pieces one after another (a library refused
+  // before any of it unpacked has none).
+  ASSERT_GE(number + 1, held.archived.size()) << "a piece of a library already ended";
+  if (number >= held.archived.size()) {
+    held.archived.resize(number + 1);
+    held.archivedStated.resize(number + 1);
+    held.archivedStated[number] = statedSize;
+  }
+  EXPECT_EQ(held.archivedStated[number], statedSize) << "one stated size for all its pieces";
+  EXPECT_GT(size, 0u) << "a piece of no bytes";
+  held.archived[number].insert(held.archived[number].end(), data, data + size);
+  ++held.archivedPieces;
 }

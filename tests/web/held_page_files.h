@@ -3,7 +3,8 @@
 // modules' C++ reads them through l2bi_read_page_file, which the tests provide here over
 // these bytes, as the page's script does over its own. An archive read a part at a time is
 // a file on disk here (it may be larger than memory), served through l2bi_read_archive_part
-// as the archive's worker serves it from the File given.
+// as the archive's worker serves it from the File given; the libraries the archive module
+// hands over as they unpack (l2bi_take_archived_bytes) are kept here as the script keeps them.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +27,24 @@ struct PageFiles {
   std::uint64_t partsCalls = 0;
   std::uint64_t partsFailFrom = UINT64_MAX;
 
+  // The libraries' bytes the archive module handed over as they unpacked, by their number
+  // (l2bi_take_archived_bytes), with the size each piece's call stated, and the pieces.
+  std::vector<Bytes> archived;
+  std::vector<double> archivedStated;
+  std::uint64_t archivedPieces = 0;
+
   // The one set of files, as a page has one.
   static PageFiles& Held();
   // Keeps a copy of `bytes` as the next file number, and returns it.
   std::uint32_t Hold(const Bytes& bytes) {
     files.push_back(bytes);
     return static_cast<std::uint32_t>(files.size() - 1);
+  }
+  // Forgets the libraries' bytes handed over, before an archive is read.
+  void ForgetArchived() {
+    archived.clear();
+    archivedStated.clear();
+    archivedPieces = 0;
   }
   // Serves the file at `path` as the archive read a part at a time, from its first byte on.
   void ServeParts(const std::string& path, std::uint64_t failFrom = UINT64_MAX) {

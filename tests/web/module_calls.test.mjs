@@ -56,7 +56,6 @@ const table = {
     _l2bi_take: 'i32 handle text bytes words f64',
     _l2bi_say: 'text u32',
     _l2bi_json: 'bytes handle',
-    _l2bi_library: 'file handle i32',
     _l2bi_numbers: 'words handle',
     _l2bi_free_it: 'none handle',
   },
@@ -84,8 +83,6 @@ function entries(memory = {}) {
     },
     _l2bi_json: (handle) => (handle === 0 ? 0 : 5000),
     _l2bi_json_size: (handle) => (handle === 0 ? 0 : 3),
-    _l2bi_library: (handle, which) => [0, 0, 5000][which + 1],
-    _l2bi_library_size: (handle, which) => [-1, 0, 2][which + 1],
     _l2bi_numbers: (handle) => (handle === 0 ? 0 : 6000),
     _l2bi_numbers_count: (handle) => (handle === 0 ? 0 : 2),
     _l2bi_free_it: () => {},
@@ -143,14 +140,11 @@ test('an entry point that throws: what was put in memory for it is freed, and th
 test('results: texts as strings, bytes and numbers copied out, null where the module has none', () => {
   const {module, calls} = entries();
   assert.deepEqual([0, 1, 2].map((which) => calls.say(which)), ['', 'plain', 'Линейка \u202e']);
-  assert.deepEqual(calls.json(1), new Uint8Array([1, 2, 3]));
-  assert.equal(calls.json(0), null, 'a null pointer');
-  const library = calls.library(1, 1);
-  assert.deepEqual(library, new Uint8Array([1, 2]));
-  library[0] = 99;
+  const json = calls.json(1);
+  assert.deepEqual(json, new Uint8Array([1, 2, 3]));
+  json[0] = 99;
   assert.equal(module.HEAPU8[5000], 1, 'a copy, not a view of the module\'s memory');
-  assert.equal(calls.library(1, -1), null, 'a negative count: no file');
-  assert.deepEqual(calls.library(1, 0), new Uint8Array(0), 'an empty file at a null pointer');
+  assert.equal(calls.json(0), null, 'a null pointer');
   assert.deepEqual(calls.numbers(1), new Uint8Array([0x78, 0x56, 0x34, 0x12, 0xff, 0, 0, 0]));
   assert.equal(calls.numbers(0), null);
   assert.equal(calls.freeIt(1), undefined);

@@ -357,11 +357,13 @@ class ArchiveReadingTest : public ::testing::Test {
   }
 
   // What the page says of the archive `bytes` given as `path`, its steps as its script takes
-  // them: the archive module reads the archive; each client's record and library bytes go to
-  // the main module, which scans it, takes the browser's digests and makes its results. The
-  // texts the page shows for each client are kept in `shown`.
+  // them: the archive module reads the archive, handing over each library's bytes as they
+  // unpack and taking their digests; each client's record and library bytes go to the main
+  // module, which scans it, is given those digests and makes its results. The texts the page
+  // shows for each client are kept in `shown`.
   static Said PageSays(const Bytes& bytes, const std::string& path,
                        std::vector<Json>* shown = nullptr) {
+    PageFiles::Held().ForgetArchived();
     return PageSaysOf(l2bi_read_archive(path.c_str(), 0, PageFiles::Held().Hold(bytes),
                                         static_cast<double>(bytes.size()), ""),
                       shown);
@@ -372,6 +374,7 @@ class ArchiveReadingTest : public ::testing::Test {
   static Said PageSaysByParts(const std::string& file, const std::string& path,
                               std::vector<Json>* shown = nullptr) {
     PageFiles::Held().ServeParts(file);
+    PageFiles::Held().ForgetArchived();
     return PageSaysOf(l2bi_read_archive(path.c_str(), 3, 0, static_cast<double>(fs::file_size(file)), ""),
                       shown);
   }
@@ -385,12 +388,22 @@ class ArchiveReadingTest : public ::testing::Test {
           l2bi_new_archived_scan(page, l2bi_archive_client(reading, i), l2bi_archive_client_size(reading, i));
       std::optional<std::string> digests[2];
       for (std::int32_t library = 0; library < 2; ++library) {
+        const std::int32_t number = l2bi_archive_library_number(reading, i, library);
         const std::int32_t size = l2bi_archive_library_size(reading, i, library);
-        if (size < 0) continue;
-        const std::uint8_t* start = l2bi_archive_library(reading, i, library);
-        const Bytes unpacked(start, start + size);
+        if (number < 0) {
+          EXPECT_EQ(size, -1);
+          EXPECT_STREQ(l2bi_archive_library_sha256(reading, i, library), "");
+          continue;
+        }
+        // A library of no bytes was handed no piece.
+        const Bytes unpacked = static_cast<std::size_t>(number) < held.archived.size()
+                                   ? held.archived[static_cast<std::size_t>(number)]
+                                   : Bytes();
+        EXPECT_EQ(unpacked.size(), static_cast<std::size_t>(size));
         l2bi_give_library(result, library, 0, held.Hold(unpacked), size, "");
-        digests[library] = Digest(unpacked);
+        // The module's digest, taken a piece at a time, against the whole bytes' own.
+        digests[library] = l2bi_archive_library_sha256(reading, i, library);
+        EXPECT_EQ(digests[library], Digest(unpacked));
       }
       l2bi_scan(result);
       l2bi_set_digests(result, 1, digests[0] ? digests[0]->c_str() : nullptr,
@@ -793,8 +806,10 @@ TEST_F(ArchiveReadingTest, ALibraryWithoutBytesIsNotReadForTheArchivesReason) {
   ASSERT_EQ(l2bi_archive_client_count(reading), 1u);
   EXPECT_GT(l2bi_archive_library_size(reading, 0, 0), 0);
   EXPECT_EQ(l2bi_archive_library_size(reading, 0, 1), -1);
-  EXPECT_EQ(l2bi_archive_library(reading, 0, 1), nullptr);
+  EXPECT_EQ(l2bi_archive_library_number(reading, 0, 1), -1);
+  EXPECT_STREQ(l2bi_archive_library_sha256(reading, 0, 1), "");
   EXPECT_EQ(l2bi_archive_library_size(reading, 0, 2), -1);
+  EXPECT_EQ(l2bi_archive_library_number(reading, 0, 2), -1);
   std::vector<Json> shown;
   const Said page = PageSays(bytes, "c.zip", &shown);
   ASSERT_EQ(shown.size(), 1u);
