@@ -17,7 +17,6 @@
     performance.clearMeasures('l2bi-result');
     performance.clearMeasures('l2bi-complete');
     performance.mark('l2bi-handover', {startTime: given});
-    page.files.startDigester();
     // A list shown is about to be replaced: busy from now on, not only once the new one is
     // begun (which may first wait for the files given on their own to be recognised), so that
     // neither assistive technology nor "Copy all" takes the old list for the new.
@@ -44,9 +43,11 @@
     try {
       await calls.markArchives(main, choice, entries, () => latest(handover));
       if (!latest(handover)) return;
-      const items = choice.itemCount();
-      page.prepareArchives(Array.from({length: items}, (unused, item) => item)
-        .some((item) => choice.itemClient(item) < 0));
+      const items = Array.from({length: choice.itemCount()}, (unused, item) => item);
+      page.prepareArchives(items.some((item) => choice.itemClient(item) < 0));
+      // The digest worker only for clients given as files: the archive module takes the
+      // digests of an archive's libraries as it unpacks them.
+      if (items.some((item) => choice.itemClient(item) >= 0)) page.files.startDigester();
       const error = choice.error();
       if (error !== '') {
         view.showError(error);
