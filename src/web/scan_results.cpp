@@ -63,10 +63,12 @@ void MakeFinalResults(WebScanResult& result, const ClientPlace& place,
 void l2bi_make_results(l2bi::WebScanResult* result, std::int32_t digestsPending,
                        std::uint32_t headsPending) noexcept {
   if (!result->scanned) return;
-  l2bi::ClientFacts& answered = l2bi::AnsweredFacts(*result);
-  const l2bi::ClientPlace place{result->files.folder, result->engineName, result->claimPath, {}};
+  // Every copy is made inside a guard: a function the script calls lets no exception out.
+  l2bi::ClientPlace place;
   l2bi::AnswerSetting setting;
   const bool named = l2bi::RunGuarded("naming the release", result->problem, [&] {
+    const l2bi::ClientFacts& answered = l2bi::AnsweredFacts(*result);
+    place = l2bi::ClientPlace{result->files.folder, result->engineName, result->claimPath, {}};
     setting = l2bi::PageSetting(*result, digestsPending != 0, headsPending);
     result->answer = l2bi::AnswerClient(answered, result->catalogue, place, setting);
   });

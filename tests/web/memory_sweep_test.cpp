@@ -4,7 +4,7 @@
 // global operator new with one that can be told to fail.
 // The results' step is not swept: nlohmann::json 3.11.2 allocates while it destroys a value
 // (its own issue #4653), so a failure inside the JSON it makes may end the process however the
-// caller guards it.
+// caller guards it. Its first allocation, which comes before any JSON, is failed on its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -115,6 +115,29 @@ long SweepTheScan(const Client& client) {
 TEST(PageMemoryTest, EveryAllocationOfAScanThatFailsIsSaidAndNoneEndsTheModule) {
   const Client client;
   EXPECT_GT(SweepTheScan(client), 0);
+}
+
+// A folder's name long enough that copying it allocates, as real folders' names are.
+TEST(PageMemoryTest, TheFirstAllocationOfTheResultsFailingIsSaid) {
+  const Client client;
+  WebPage* page = l2bi_open_page();
+  const std::string folder = "Lineage II Classic, kept on the second disk/system/";
+  const std::string paths = folder + "Engine.dll" + '\0' + folder + "Core.dll" + '\0';
+  WebChoice* choice = l2bi_choose(paths.data(), static_cast<std::uint32_t>(paths.size()));
+  WebScanResult* result = l2bi_new_scan(page, choice, 0);
+  ASSERT_NE(result, nullptr);
+  l2bi_give_library(result, 0, 0, PageFiles::Held().Hold(client.engine),
+                    static_cast<double>(client.engine.size()), "");
+  l2bi_give_library(result, 1, 0, PageFiles::Held().Hold(client.core),
+                    static_cast<double>(client.core.size()), "");
+  l2bi_scan(result);
+  EXPECT_FALSE(WithAllocationFailed(0, [&] { l2bi_make_results(result, 1, 0); }));
+  EXPECT_EQ(std::string(l2bi_result_problem(result)).rfind("This tab ran out of memory ", 0), 0u)
+      << l2bi_result_problem(result);
+  l2bi_free_result(result);
+  l2bi_free_choice(choice);
+  l2bi_free_page(page);
+  PageFiles::Held().files.clear();
 }
 
 }  // namespace
