@@ -48,12 +48,12 @@ self.l2biPage.clients = (() => {
     if (scan === null) return {failure: page.calls.noMemory(main)};
     try {
       scan.scan(libraries);
-      const pending = {digests: Boolean(window.crypto && window.crypto.subtle), heads: heads.length};
-      // Taken already where the archive module unpacked the libraries.
-      if (pending.digests && libraries.some((library) => library && library.digest !== undefined)) {
-        scan.setDigests(libraries.map((library) => (library ? library.digest : null)));
-        pending.digests = false;
-      }
+      // Taken already where the archive module unpacked the libraries, with or without the
+      // browser's Web Crypto.
+      const unpacked = libraries.some((library) => library && library.digest !== undefined);
+      const pending = {digests: !unpacked && Boolean(window.crypto && window.crypto.subtle),
+        heads: heads.length};
+      if (unpacked) scan.setDigests(libraries.map((library) => (library ? library.digest : null)));
       // Else they start now, beside the making and the showing of the answer.
       const taken = pending.digests ? page.files.digests(libraries) : null;
       let now = scan.results(pending.digests, pending.heads);

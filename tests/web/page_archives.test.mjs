@@ -235,6 +235,28 @@ test('an archive that takes a while: its progress shown, and stopped with the bu
   await opened.context.close();
 });
 
+// A page with no Web Crypto (served over plain http from another machine) still gives an
+// archive's digests: the archive module takes them as it unpacks the libraries.
+test('without the browser\'s Web Crypto: an archive\'s clients with their digests, as the scanner gives them', async () => {
+  const dir = lay('archives/no_web_crypto', packed);
+  const given = archive('zip', path.join(dir, 'clients.zip'), path.join(dir, 'pack'));
+  const context = await suite.browser.newContext({permissions: ['clipboard-read', 'clipboard-write']});
+  await context.addInitScript(() => {
+    Object.defineProperty(Crypto.prototype, 'subtle', {get: () => undefined});
+  });
+  const page = await context.newPage();
+  await page.goto(suite.site.origin + '/');
+  assert.equal(await page.evaluate(() => crypto.subtle), undefined);
+  await page.setInputFiles('#files', given);
+  await page.locator('#clients[aria-busy="false"]').waitFor();
+  const expected = scannerJsonLines(given);
+  assert.match(expected[1].libraries.engine.sha256, /^[0-9a-f]{64}$/, 'a digest to compare');
+  const lines = await copiedLines(page);
+  assert.deepEqual(lines.split('\n').slice(0, -1).map((line) => JSON.parse(line)),
+    expected.map((line) => asGiven(line, dir + '/')));
+  await context.close();
+});
+
 test('opened from disk, where no worker can start: an archive is read whole in the page', async () => {
   const dir = lay('archives/from_disk', packed);
   const given = archive('7z', path.join(dir, 'clients.7z'), path.join(dir, 'pack'));
