@@ -1,11 +1,15 @@
 // A client kept as people keep it, given to the page as one archive: a 3 GB zip and a 3 GB tar
 // of a realistic client (an Engine.dll of 12 MiB and a Core.dll of 3 MiB, its system folder
 // last, the game's data as holes of a sparse file so that the archives are made in seconds),
-// and a solid 7z, which must be unpacked as far as its libraries. Measured in the machine's
-// headless Chromium on fresh pages, round for round beside the floors of the same run:
+// the same with the game's data in a client's thousands of files (zip-thousands,
+// tar-thousands: 1 MiB each, about 2,900 entries), and a solid 7z, which must be unpacked as
+// far as its libraries. Measured in the machine's headless Chromium on fresh pages, round for
+// round beside the floors of the same run:
 //   zip and tar: the page's own floor, a page that only reads the two libraries' bytes
 //   (goal: within 2x), and the tab's memory growth against twice the libraries plus the
-//   modules;
+//   modules; with thousands of files, also a page that only reads a 4 KiB block at each
+//   entry's header and the libraries' packed bytes, one read after another, as any reader
+//   that walks the archive's entries must (libarchive's readers do, a zip's too);
 //   7z: bsdtar unpacking the archive (goal: within 1.5x); the page, like the scanner, reads a
 //   solid archive through to its end, where more clients may be.
 // The page is measured on its first hand-over on a fresh page, which starts the archive's
@@ -23,8 +27,8 @@ import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {grown, launchBrowser, markDone, median, pageDir, readBytesOnly, root, scanner,
-  startServer, whenSet, workDir} from './page_bench.mjs';
+import {grown, launchBrowser, markDone, median, pageDir, readBytesOnly, readPartsOnly, root,
+  scanner, startServer, whenSet, workDir} from './page_bench.mjs';
 
 const outDir = workDir('archives');
 const baselineDir = process.env.L2BI_BASELINE_PAGE;
@@ -32,7 +36,10 @@ const baselineDir = process.env.L2BI_BASELINE_PAGE;
 // the files given.
 const kChoosingMs = Number(process.env.L2BI_CHOOSING_MS ?? 1000);
 const kRounds = Number(process.env.L2BI_BENCH_ROUNDS ?? 5);
-const formats = process.argv.length > 2 ? process.argv.slice(2) : ['zip', 'tar', '7z'];
+const formats = process.argv.length > 2 ? process.argv.slice(2) :
+  ['zip', 'tar', 'zip-thousands', 'tar-thousands', '7z'];
+// The data files' size in the archives of a client's thousands of files.
+const kThousandsFileSize = 1 << 20;
 const kArchiveSize = 3e9;
 const kSolidDataSize = 1e9;  // a solid 7z is unpacked whole up to the libraries: kept smaller
 
@@ -49,9 +56,41 @@ const librariesSize = fs.statSync(engine).size + fs.statSync(core).size;
 
 const make = path.join(root, 'tests/archive/large_client_archive.py');
 const archives = {};
-for (const format of ['zip', 'tar'].filter((one) => formats.includes(one))) {
-  archives[format] = path.join(outDir, `client.${format}`);
-  execFileSync('python3', [make, format, archives[format], String(kArchiveSize), engine, core]);
+for (const format of ['zip', 'tar', 'zip-thousands', 'tar-thousands'].filter((one) => formats.includes(one))) {
+  const [kind, thousands] = format.split('-');
+  archives[format] = path.join(outDir, `client${thousands ? '-thousands' : ''}.${kind}`);
+  execFileSync('python3', [make, kind, archives[format], String(kArchiveSize), engine, core,
+    ...(thousands ? [String(kThousandsFileSize)] : [])]);
+}
+
+// The parts of the archive `given` that a reader walking its entries must read: a 4 KiB block
+// at each entry's header and the packed bytes of the two libraries, in the archive's order
+// ([offset, size]), as Python's zipfile and tarfile find them.
+function partsToWalk(given) {
+  const list = `
+import sys, tarfile, zipfile
+name = sys.argv[1]
+libraries = ("client/system/Engine.dll", "client/system/Core.dll")
+parts = []
+if zipfile.is_zipfile(name):
+    with zipfile.ZipFile(name) as z, open(name, "rb") as raw:
+        for info in sorted(z.infolist(), key=lambda i: i.header_offset):
+            parts.append((info.header_offset, 4096))
+            if info.filename in libraries:
+                raw.seek(info.header_offset + 26)
+                sizes = raw.read(4)
+                data = info.header_offset + 30 + int.from_bytes(sizes[:2], "little") + int.from_bytes(sizes[2:], "little")
+                parts.append((data, info.compress_size))
+else:
+    with tarfile.open(name) as t:
+        for member in t:
+            parts.append((member.offset, 4096))
+            if member.name in libraries:
+                parts.append((member.offset_data, member.size))
+print("\\n".join(f"{o} {s}" for o, s in parts))
+`;
+  return execFileSync('python3', ['-c', list, given], {maxBuffer: 1 << 26}).toString().trim()
+    .split('\n').map((line) => line.split(' ').map(Number));
 }
 // The 7z: the same layout unpacked (holes again), packed solid by 7-Zip, system last.
 if (formats.includes('7z')) {
@@ -99,9 +138,12 @@ function rendererMemory() {
 // change event, the memory the tab grew by at most in the first and the workers it started
 // (each holds a script and a module of its own), and the lines it listed. A floor page reads
 // the bytes once.
+// `floor` true reads the libraries' bytes, an array reads those parts of the archive given
+// (readPartsOnly).
 async function pageRound(browser, site, given, floor) {
   const context = await browser.newContext();
-  await context.addInitScript(floor ? readBytesOnly : markDone);
+  if (Array.isArray(floor)) await context.addInitScript(readPartsOnly, floor);
+  else await context.addInitScript(floor ? readBytesOnly : markDone);
   const page = await context.newPage();
   await page.goto(site.origin + '/');
   await page.waitForTimeout(300);
@@ -182,6 +224,8 @@ try {
     const ours = measures();
     const baseline = measures();
     const floor = measures();
+    const walked = measures();
+    const parts = format.endsWith('-thousands') ? partsToWalk(given) : null;
     const keep = (into, round) => {
       for (const key of Object.keys(into)) if (round[key] !== undefined) into[key].push(round[key]);
     };
@@ -198,6 +242,7 @@ try {
       } else {
         keep(floor, await pageRound(browser, site, [engine, core], true));
       }
+      if (parts) keep(walked, await pageRound(browser, site, given, parts));
     }
     const scanned = timed(scanner, ['--json', '--hash', given]).time;
     const goal = format === '7z' ? 1.5 : 2;
@@ -210,6 +255,12 @@ try {
       'a fresh page reading the two libraries\' bytes'}): median ${median(floor.time).toFixed(0)} ms from ` +
       `the files given, ${median(floor.changed).toFixed(0)} ms from their change event; ` +
       `l2buildinfo-scan --json --hash: ${scanned.toFixed(0)} ms`);
+    if (parts) {
+      console.log(`  walking floor (a fresh page reading a 4 KiB block at each of the ${parts.length - 2} ` +
+        `entries' headers and the libraries' packed bytes, one read after another): median ` +
+        `${median(walked.time).toFixed(0)} ms from the files given, ${median(walked.changed).toFixed(0)} ms ` +
+        `from their change event`);
+    }
     const ratio = (values, floors) => `${(median(values) / median(floors)).toFixed(2)}x the floor ` +
       `(round by round ${median(values.map((t, i) => t / floors[i])).toFixed(2)}x)`;
     const report = (name, measured) => {
@@ -219,6 +270,11 @@ try {
       console.log(`  ${name}, the same archive again on that page: median ${median(measured.later).toFixed(0)} ms, ` +
         `${ratio(measured.later, floor.time)}; from the change event ${median(measured.changedLater).toFixed(0)} ms, ` +
         `${ratio(measured.changedLater, floor.changed)}`);
+      if (parts) {
+        console.log(`  ${name} against the walking floor: first hand-over ` +
+          `${(median(measured.time) / median(walked.time)).toFixed(2)}x, again ` +
+          `${(median(measured.later) / median(walked.time)).toFixed(2)}x`);
+      }
       console.log(`  ${name}: the tab grew by at most ${mb(median(measured.grew))} (median), ` +
         `starting ${median(measured.workers)} workers`);
     };

@@ -55,3 +55,19 @@ export function readBytesOnly() {
     window.l2biFloor = performance.now() - start;
   }, true);
 }
+
+// An init script: a page that, given one archive, only reads the parts of it listed in
+// `parts` ([offset, size], in order), one read after another, as a reader that must reach
+// each of them must: the floor for reading an archive by parts. Sets window.l2biFloor and
+// window.l2biFloorAt as readBytesOnly does.
+export function readPartsOnly(parts) {
+  document.addEventListener('change', async (event) => {
+    if (event.target.id !== 'files') return;
+    event.stopImmediatePropagation();
+    const start = performance.now();
+    const [file] = event.target.files;
+    for (const [offset, size] of parts) await file.slice(offset, offset + size).arrayBuffer();
+    window.l2biFloorAt = start;
+    window.l2biFloor = performance.now() - start;
+  }, true);
+}

@@ -20,7 +20,15 @@ namespace {
 // until its output buffer is full, and near the end of the archive that runs into the end of
 // the file ("Truncated 7z file data" for an archive 7-Zip reads). Long runs of bytes make such
 // an end rare; reads after a seek stay short, so that reading a zip's headers stays cheap.
+// Where the format walks its entries a header at a time (zip, tar), a read after a seek or a
+// skip is shorter still, kHeaderRead: where each read is a call into the browser (the page),
+// a call costs about as much whatever its size up to a few KiB and a 64 KiB one half as much
+// again, and a client's thousands of files are a header each; but after a move forward of
+// less than kFirstRead (small files in a row, a system folder's), a read is kFirstRead again,
+// which holds several of them. A read that follows the last is a run of data, from kFirstRead
+// on.
 constexpr std::uint32_t kFirstRead = 64 * 1024;
+constexpr std::uint32_t kHeaderRead = 4 * 1024;
 constexpr std::uint32_t kLongestRead = 4 * 1024 * 1024;
 
 bool Contains(const std::string& text, const char* part) {
@@ -36,11 +44,20 @@ struct ArchiveReader::Stream {
   std::uint64_t size = 0;
   std::uint64_t position = 0;
   std::string* failure = nullptr;  // the reader's: why a read of a volume failed
-  // The next read's length: kFirstRead after a seek or a skip, doubled by each read that
-  // follows the last.
+  // The first read's length after a seek or a skip (kHeaderRead once the format is known to
+  // walk its headers), and the next read's: doubled by each read that follows the last.
+  std::uint32_t firstRead = kFirstRead;
   std::uint32_t readSize = kFirstRead;
   // Where a run is put together when a volume hands out less at once.
   std::vector<std::uint8_t> run;
+
+  // The position moved to `target` by a seek or a skip.
+  void MoveTo(std::uint64_t target) {
+    if (target == position) return;
+    const bool shortStep = target > position && target - position < kFirstRead;
+    readSize = shortStep ? kFirstRead : firstRead;
+    position = target;
+  }
 };
 
 struct ArchiveReader::Handle {
@@ -83,7 +100,7 @@ la_ssize_t ReadStream(archive* reading, void* data, const void** buffer) {
   const std::uint64_t offset = stream.position - stream.starts[index];
   const std::uint64_t left = volume.size() > offset ? volume.size() - offset : 0;
   const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(stream.readSize, left));
-  stream.readSize = std::min(stream.readSize * 2, kLongestRead);
+  stream.readSize = std::min(std::max(stream.readSize * 2, kFirstRead), kLongestRead);
   ByteSpan span = volume.Read(offset, wanted);
   if (span.size != 0 && span.size < wanted) {
     // The volume hands out less at once (a file source, a block): the run is copied together.
@@ -109,8 +126,7 @@ la_int64_t SkipStream(archive*, void* data, la_int64_t request) {
   const std::uint64_t left = stream.position < stream.size ? stream.size - stream.position : 0;
   const std::uint64_t skipped =
       request <= 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
-  stream.position += skipped;
-  if (skipped != 0) stream.readSize = kFirstRead;
+  stream.MoveTo(stream.position + skipped);
   return static_cast<la_int64_t>(skipped);
 }
 
@@ -128,9 +144,7 @@ la_int64_t SeekStream(archive*, void* data, la_int64_t offset, int whence) {
   } else {
     target = base + std::min<std::uint64_t>(static_cast<std::uint64_t>(offset), stream.size);
   }
-  target = std::min(target, stream.size);
-  if (target != stream.position) stream.readSize = kFirstRead;
-  stream.position = target;
+  stream.MoveTo(std::min(target, stream.size));
   return static_cast<la_int64_t>(stream.position);
 }
 
@@ -460,6 +474,8 @@ ArchiveStatus ArchiveReader::Open(const std::vector<ByteSource*>& volumes) {
   // The first header is read here too, so that Open alone tells an archive it cannot read,
   // and kept for NextEntry.
   const int result = archive_read_next_header(handle_->reading, &handle_->first);
+  const int base = archive_format(handle_->reading) & ARCHIVE_FORMAT_BASE_MASK;
+  if (base == ARCHIVE_FORMAT_ZIP || base == ARCHIVE_FORMAT_TAR) stream_->firstRead = kHeaderRead;
   if (result == ARCHIVE_EOF) {  // an archive of no entries
     handle_->done = true;
     return ArchiveStatus::kOk;

@@ -26,11 +26,13 @@ class ArchivePartSource final : public ByteSource {
  public:
   // Each call of the browser's costs far more than its bytes do, so each read is one call: a
   // block from the offset asked for, of at least this size, so that a header and the head of
-  // the data after it are one call and a skip costs nothing. A block is not aligned: a read
-  // of libarchive's that started inside one block and ended in the next would cost two calls
-  // and a copy. A run of reads each right after the last (an entry's data) asks for blocks
-  // twice as large each time, up to kMostBlockSize (or what is asked, when that is more).
-  static constexpr std::uint32_t kBlockSize = 64 * 1024;
+  // the data after it are one call and a skip past a small file costs nothing (a larger block
+  // costs each of an archive's thousands of headers more than it saves). A block is not
+  // aligned: a read of libarchive's that started inside one block and ended in the next would
+  // cost two calls and a copy. A run of reads each right after the last (an entry's data)
+  // asks for blocks twice as large each time, up to kMostBlockSize (or what is asked, when
+  // that is more).
+  static constexpr std::uint32_t kBlockSize = 4 * 1024;
   static constexpr std::uint32_t kMostBlockSize = 4 * 1024 * 1024;
 
   // The archive being read, of `size` bytes (a whole number; negative counts as 0).

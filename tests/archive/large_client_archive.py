@@ -4,17 +4,19 @@ space: the game's data files are runs of zeros left as holes in a sparse file, a
 client's own libraries and its small files are written.
 
 Usage:
-  large_client_archive.py FORMAT OUTPUT SIZE ENGINE CORE
-    FORMAT  zip (zip64 where an offset passes 4 GiB) or tar (ustar/GNU headers)
-    OUTPUT  the archive to write
-    SIZE    about how many bytes the archive holds, e.g. 3000000000
-    ENGINE  the file stored as system/Engine.dll
-    CORE    the file stored as system/Core.dll
+  large_client_archive.py FORMAT OUTPUT SIZE ENGINE CORE [FILE_SIZE]
+    FORMAT     zip (zip64 where an offset passes 4 GiB) or tar (ustar/GNU headers)
+    OUTPUT     the archive to write
+    SIZE       about how many bytes the archive holds, e.g. 3000000000
+    ENGINE     the file stored as system/Engine.dll
+    CORE       the file stored as system/Core.dll
+    FILE_SIZE  the size of each data file, 96 MiB by default; 1048576 gives a client's
+               thousands of files (about 2,900 in 3 GB)
 
 The folders are those of a client (maps, textures, animations, sounds, music), each data file
-96 MiB of zeros, stored; the system folder comes last, as an archiver that orders names puts
-it, with the two libraries (deflated in a zip) among small text files. Prints the number of
-entries and the bytes that are not holes.
+FILE_SIZE bytes of zeros, stored; the system folder comes last, as an archiver that orders
+names puts it, with the two libraries (deflated in a zip) among small text files. Prints the
+number of entries and the bytes that are not holes.
 """
 
 import os
@@ -40,17 +42,17 @@ def zeros_crc(size):
     return crc
 
 
-def layout(total, engine, core):
+def layout(total, engine, core, file_size):
     """(name, bytes or None, size): None for a run of zeros left as a hole."""
     with open(engine, "rb") as f:
         engine_bytes = f.read()
     with open(core, "rb") as f:
         core_bytes = f.read()
     entries = []
-    count = max(1, total // DATA_FILE_SIZE)
+    count = max(1, total // file_size)
     for i in range(count):
         folder = FOLDERS[i * len(FOLDERS) // count]
-        entries.append((f"client/{folder}/{folder[:4]}_{i:04d}.pak", None, DATA_FILE_SIZE))
+        entries.append((f"client/{folder}/{folder[:4]}_{i:04d}.pak", None, file_size))
     system = [("client/system/Core.dll", core_bytes), ("client/system/Engine.dll", engine_bytes)]
     for i in range(SMALL_FILES):
         text = (f"[Section{i}]\nValue={i}\nName=file{i}\n" * 20).encode()
@@ -61,7 +63,7 @@ def layout(total, engine, core):
 
 
 def write_zip(output, entries):
-    crc_of_zeros = zeros_crc(DATA_FILE_SIZE)
+    crcs_of_zeros = {}
     central = []
     written = 0
     with open(output, "wb") as out:
@@ -69,7 +71,9 @@ def write_zip(output, entries):
             raw = name.encode()
             offset = out.tell()
             if data is None:
-                method, crc, packed, body = 0, crc_of_zeros, size, None
+                if size not in crcs_of_zeros:
+                    crcs_of_zeros[size] = zeros_crc(size)
+                method, crc, packed, body = 0, crcs_of_zeros[size], size, None
             else:
                 squeeze = zlib.compressobj(6, zlib.DEFLATED, -15)
                 body = squeeze.compress(data) + squeeze.flush()
@@ -128,10 +132,13 @@ def write_tar(output, entries):
 
 
 def main():
-    if len(sys.argv) != 6 or sys.argv[1] not in ("zip", "tar"):
+    if len(sys.argv) not in (6, 7) or sys.argv[1] not in ("zip", "tar"):
         sys.exit(__doc__)
-    fmt, output, total, engine, core = sys.argv[1:]
-    entries = layout(int(total), engine, core)
+    fmt, output, total, engine, core = sys.argv[1:6]
+    file_size = int(sys.argv[6]) if len(sys.argv) == 7 else DATA_FILE_SIZE
+    if file_size <= 0:
+        sys.exit(__doc__)
+    entries = layout(int(total), engine, core, file_size)
     started = time.monotonic()
     written = (write_zip if fmt == "zip" else write_tar)(output, entries)
     print(f"{len(entries)} entries, {os.path.getsize(output)} bytes, {written} of them written "

@@ -628,32 +628,43 @@ TEST_F(ArchiveReadingTest, EachBadArchiveIsAProblemAndTheOtherClientsAreAnswered
 // answered as the scanner answers it, with only the parts libarchive needs asked of the
 // browser, as few as the scanner reads of the file, and in few calls: each call costs the
 // browser far more than its bytes, so a data file's header and the head of its data are one
-// call, and the libraries' data, a long run, a few more.
+// call, and the libraries' data, a long run, a few more. The same holds for a client's
+// thousands of files, each header a short read of its own.
 TEST_F(ArchiveReadingTest, AnArchivePast4GiBIsReadAPartAtATimeAsTheScannerReadsIt) {
   const std::string engine = At("clients/L2EU-P152-D20140513-a/system/Engine.dll");
   const std::string core = At("clients/L2EU-P152-D20140513-a/system/Core.dll");
-  for (const char* format : {"zip", "tar"}) {
-    SCOPED_TRACE(format);
-    const std::string archive = At(std::string("large/client.") + format);
-    fs::create_directories(At("large"));
-    ASSERT_EQ(std::system(("python3 '" L2BI_LARGE_CLIENT_ARCHIVE "' " + std::string(format) + " '" +
-                           archive + "' 4600000000 '" + engine + "' '" + core + "' > /dev/null")
-                              .c_str()),
-              0);
-    const std::uint64_t size = fs::file_size(archive);
-    ASSERT_GT(size, std::uint64_t{1} << 32);
-    const Said scanner = ScannerSays(archive);
-    ASSERT_EQ(scanner.lines.size(), 1u);
-    const Said page = PageSaysByParts(archive, archive);
-    EXPECT_EQ(page.lines, scanner.lines);
-    EXPECT_EQ(page.problems, scanner.problems);
-    // The libraries and 120 small files, and a block for each of the archive's headers.
-    EXPECT_LT(PageFiles::Held().partsCopied, std::uint64_t{16} << 20);
-    // One call for each of the data files (96 MiB each, large_client_archive.py); the rest,
-    // a zip's directory and the system folder's run of 16 MiB, in at most 16 more.
-    const std::uint64_t dataFiles = size / (std::uint64_t{96} << 20);
-    EXPECT_LE(PageFiles::Held().partsCalls, dataFiles + 16);
-    fs::remove(archive);
+  struct Layout {
+    const char* name;
+    std::uint64_t size;      // the archive's, about
+    std::uint64_t fileSize;  // each data file's (large_client_archive.py)
+  };
+  for (const Layout& layout : {Layout{"large data files", 4'600'000'000, std::uint64_t{96} << 20},
+                               Layout{"thousands of files", 4'400'000'000, std::uint64_t{1} << 20}}) {
+    for (const char* format : {"zip", "tar"}) {
+      SCOPED_TRACE(std::string(layout.name) + ", " + format);
+      const std::string archive = At(std::string("large/client.") + format);
+      fs::create_directories(At("large"));
+      ASSERT_EQ(std::system(("python3 '" L2BI_LARGE_CLIENT_ARCHIVE "' " + std::string(format) + " '" +
+                             archive + "' " + std::to_string(layout.size) + " '" + engine + "' '" +
+                             core + "' " + std::to_string(layout.fileSize) + " > /dev/null")
+                                .c_str()),
+                0);
+      const std::uint64_t size = fs::file_size(archive);
+      ASSERT_GT(size, std::uint64_t{1} << 32);
+      const Said scanner = ScannerSays(archive);
+      ASSERT_EQ(scanner.lines.size(), 1u);
+      const Said page = PageSaysByParts(archive, archive);
+      EXPECT_EQ(page.lines, scanner.lines);
+      EXPECT_EQ(page.problems, scanner.problems);
+      const std::uint64_t dataFiles = size / layout.fileSize;
+      // The libraries and 120 small files, and a short block for each of the archive's
+      // headers (4 KiB, and a zip's directory, 80 bytes for each file, read whole).
+      EXPECT_LT(PageFiles::Held().partsCopied, (std::uint64_t{1} << 20) * 16 + dataFiles * 4200);
+      // One call for each of the data files; the rest, a zip's directory and the system
+      // folder's run of 16 MiB, in at most 24 more.
+      EXPECT_LE(PageFiles::Held().partsCalls, dataFiles + 24);
+      fs::remove(archive);
+    }
   }
 }
 
