@@ -126,10 +126,30 @@ self.l2biArchives = (() => {
         return 0;
       }
     };
+    // Parts far apart (a zip's headers) in one read of the browser's, a Blob of their slices:
+    // each read costs far more than its bytes.
+    reader.readArchiveParts = (offsets, sizes, into) => {
+      try {
+        const slices = [];
+        let total = 0;
+        for (let i = 0; i < offsets.length; ++i) {
+          slices.push(file.slice(offsets[i], offsets[i] + sizes[i]));
+          total += sizes[i];
+        }
+        const parts = new Uint8Array(sync.readAsArrayBuffer(new Blob(slices)));
+        if (parts.length !== total) return 0;
+        reader.HEAPU8.set(parts, into);
+        progress(offsets[offsets.length - 1] + sizes[sizes.length - 1]);
+        return total;
+      } catch (error) {
+        return 0;
+      }
+    };
     try {
       return read(reader, path, 3, file.size, '');
     } finally {
       reader.readArchivePart = null;
+      reader.readArchiveParts = null;
     }
   }
 

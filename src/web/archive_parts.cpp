@@ -15,9 +15,60 @@ std::uint64_t WholeBytes(double size) {
 
 ArchivePartSource::ArchivePartSource(double size) : size_(WholeBytes(size)) {}
 
+ByteSpan ArchivePartSource::FromFetched(std::uint64_t offset, std::uint32_t wanted) const {
+  const auto& starts = fetched_.starts;
+  auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+  if (after == starts.begin()) return ByteSpan{};
+  const auto index = static_cast<std::size_t>(after - starts.begin() - 1);
+  const std::uint64_t into = offset - starts[index];
+  if (into >= fetched_.sizes[index]) return ByteSpan{};
+  return ByteSpan{fetched_.bytes.data() + fetched_.places[index] + into,
+                  static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, fetched_.sizes[index] - into))};
+}
+
+bool ArchivePartSource::FetchPlanned(std::uint64_t offset) {
+  if (fetchFailed_) return false;
+  const auto first = std::lower_bound(planned_.begin(), planned_.end(), offset);
+  if (first == planned_.end() || *first != offset) return false;
+  fetched_.starts.clear();
+  fetched_.sizes.clear();
+  fetched_.places.clear();
+  fetchOffsets_.clear();
+  std::uint32_t total = 0;
+  for (auto at = first; at != planned_.end() && *at < size_ &&
+                        fetched_.starts.size() < kPlannedAtOnce;
+       ++at) {
+    std::uint64_t end = std::min(*at + kBlockSize, size_);
+    if (at + 1 != planned_.end()) end = std::min(end, *(at + 1));
+    fetched_.starts.push_back(*at);
+    fetched_.sizes.push_back(static_cast<std::uint32_t>(end - *at));
+    fetched_.places.push_back(total);
+    fetchOffsets_.push_back(static_cast<double>(*at));
+    total += fetched_.sizes.back();
+  }
+  // Room for the most a call fetches, once.
+  if (fetched_.bytes.capacity() < std::size_t{kPlannedAtOnce} * kBlockSize) {
+    fetched_.bytes.reserve(std::size_t{kPlannedAtOnce} * kBlockSize);
+  }
+  fetched_.bytes.resize(total);
+  if (l2bi_read_archive_parts(static_cast<std::uint32_t>(fetched_.starts.size()), fetchOffsets_.data(),
+                              fetched_.sizes.data(), fetched_.bytes.data()) != total) {
+    fetched_.starts.clear();
+    fetched_.sizes.clear();
+    fetched_.places.clear();
+    fetchFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
 ByteSpan ArchivePartSource::Read(std::uint64_t offset, std::uint32_t wanted) {
   if (offset >= size_ || wanted == 0 || !failure_.empty()) return ByteSpan{};
-  if (blockSize_ == 0 || offset < blockStart_ || offset - blockStart_ >= blockSize_) {
+  const bool inBlock = blockSize_ != 0 && offset >= blockStart_ && offset - blockStart_ < blockSize_;
+  if (!inBlock) {
+    ByteSpan fetched = FromFetched(offset, wanted);
+    if (fetched.size == 0 && FetchPlanned(offset)) fetched = FromFetched(offset, wanted);
+    if (fetched.size != 0) return fetched;
     const std::uint64_t start = offset;
     const bool follows = blockSize_ != 0 && start == blockStart_ + blockSize_;
     const std::uint32_t block = follows ? std::min(2 * blockSize_, kMostBlockSize) : kBlockSize;

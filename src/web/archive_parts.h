@@ -5,8 +5,10 @@
 // without ever being held whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "memory/byte_source.h"
@@ -18,6 +20,13 @@ extern "C" {
 // of bytes copied: `size`, or 0 when the browser could not read them (the file changed or went
 // away since it was given).
 std::uint32_t l2bi_read_archive_part(double offset, std::uint32_t size, std::uint8_t* into);
+
+// Copies `count` parts of the archive, part i `sizes[i]` bytes from `offsets[i]` on (each as
+// l2bi_read_archive_part takes them), one after another into `into`, in one call of the
+// browser's. Returns the number of bytes copied: their sum, or 0 when the browser could not
+// read them or the script reads parts only one at a time.
+std::uint32_t l2bi_read_archive_parts(std::uint32_t count, const double* offsets,
+                                      const std::uint32_t* sizes, std::uint8_t* into);
 }
 
 namespace l2bi {
@@ -35,8 +44,16 @@ class ArchivePartSource final : public ByteSource {
   static constexpr std::uint32_t kBlockSize = 4 * 1024;
   static constexpr std::uint32_t kMostBlockSize = 4 * 1024 * 1024;
 
+  // Where reads are planned, a call fetches this many at once.
+  static constexpr std::size_t kPlannedAtOnce = 64;
+
   // The archive being read, of `size` bytes (a whole number; negative counts as 0).
   explicit ArchivePartSource(double size);
+
+  // Offsets where reads will start, in increasing order (a zip's local headers): a read at
+  // one of them that no block holds fetches a block at each of the next kPlannedAtOnce in
+  // the same call, as long as the browser's script can (l2bi_read_archive_parts).
+  void Plan(std::vector<std::uint64_t> offsets) { planned_ = std::move(offsets); }
 
   std::uint64_t size() const override { return size_; }
   // A span stays valid until the next Read: the block may then hold other bytes.
@@ -44,7 +61,26 @@ class ArchivePartSource final : public ByteSource {
   std::string failure() override { return failure_; }
 
  private:
+  // Planned blocks fetched together: block i, `sizes[i]` bytes of the archive from
+  // `starts[i]` on, lies at `places[i]` in `bytes`, right after block i - 1. Each ends where
+  // the next planned read starts or its kBlockSize does.
+  struct Fetched {
+    std::vector<std::uint64_t> starts;
+    std::vector<std::uint32_t> sizes;
+    std::vector<std::uint32_t> places;
+    std::vector<std::uint8_t> bytes;
+  };
+  // The fetched block that holds `offset`, as a span of up to `wanted` bytes; empty for none.
+  ByteSpan FromFetched(std::uint64_t offset, std::uint32_t wanted) const;
+  // Fetches the planned blocks from the planned read at `offset` on; false when `offset` is
+  // not planned or they could not be fetched in one call.
+  bool FetchPlanned(std::uint64_t offset);
+
   std::uint64_t size_;
+  std::vector<std::uint64_t> planned_;
+  Fetched fetched_;
+  std::vector<double> fetchOffsets_;  // the call's arguments, kept for the next
+  bool fetchFailed_ = false;          // planned blocks are then read one at a time
   std::vector<std::uint8_t> block_;
   std::uint64_t blockStart_ = 0;
   std::uint32_t blockSize_ = 0;  // 0: no block copied yet

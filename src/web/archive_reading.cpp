@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/zip_headers.h"
 #include "client/archive_clients.h"
 #include "image/pe_headers.h"
 #include "platform/sha256.h"
@@ -110,6 +111,8 @@ l2bi::WebArchiveReading* l2bi_read_archive(const char* path, std::int32_t state,
     }
     l2bi::PageFileSource whole(file, state == 0 && size > 0 ? static_cast<std::uint32_t>(size) : 0);
     l2bi::ArchivePartSource parts(size);
+    // A zip's headers, fetched several at a time as libarchive comes to them.
+    if (state == 3) parts.Plan(l2bi::ZipLocalHeaderOffsets(parts));
     l2bi::ByteSource& bytes = state == 3 ? static_cast<l2bi::ByteSource&>(parts) : whole;
     l2bi::ScriptLibrarySink sink(reading->libraries);
     l2bi::ArchiveContents contents =

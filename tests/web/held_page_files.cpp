@@ -44,6 +44,29 @@ extern "C" std::uint32_t l2bi_read_archive_part(double offset, std::uint32_t siz
   return static_cast<std::uint32_t>(file.gcount());
 }
 
+extern "C" std::uint32_t l2bi_read_archive_parts(std::uint32_t count, const double* offsets,
+                                                 const std::uint32_t* sizes, std::uint8_t* into) {
+  l2bi::PageFiles& held = l2bi::PageFiles::Held();
+  if (!held.partsTogether) return 0;
+  EXPECT_GT(count, 0u) << "a call for no parts";
+  ++held.partsCalls;
+  std::ifstream file(held.partsPath, std::ios::binary);
+  std::uint32_t total = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto start = static_cast<std::uint64_t>(offsets[i]);
+    EXPECT_EQ(static_cast<double>(start), offsets[i]) << "a whole number of bytes";
+    if (i > 0) EXPECT_GT(offsets[i], offsets[i - 1]) << "parts in the file's order";
+    if (start + sizes[i] > held.partsFailFrom) return 0;
+    file.seekg(static_cast<std::streamoff>(start));
+    file.read(reinterpret_cast<char*>(into + total), sizes[i]);
+    EXPECT_EQ(static_cast<std::uint64_t>(file.gcount()), sizes[i])
+        << "a read past the end of " << held.partsPath << " at " << start;
+    held.partsCopied += static_cast<std::uint64_t>(file.gcount());
+    total += static_cast<std::uint32_t>(file.gcount());
+  }
+  return total;
+}
+
 extern "C" void l2bi_take_archived_bytes(std::uint32_t number, double statedSize,
                                          const std::uint8_t* data, std::uint32_t size) {
   l2bi::PageFiles& held = l2bi::PageFiles::Held();

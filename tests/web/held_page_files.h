@@ -3,7 +3,7 @@
 // modules' C++ reads them through l2bi_read_page_file, which the tests provide here over
 // these bytes, as the page's script does over its own. An archive read a part at a time is
 // a file on disk here (it may be larger than memory), served through l2bi_read_archive_part
-// as the archive's worker serves it from the File given; the libraries the archive module
+// and l2bi_read_archive_parts as the archive's worker serves it from the File given; the libraries the archive module
 // hands over as they unpack (l2bi_take_archived_bytes) are kept here as the script keeps them.
 #pragma once
 
@@ -26,6 +26,8 @@ struct PageFiles {
   std::uint64_t partsCopied = 0;
   std::uint64_t partsCalls = 0;
   std::uint64_t partsFailFrom = UINT64_MAX;
+  // Whether several parts are served in one call, as the archive's worker serves them.
+  bool partsTogether = true;
 
   // The libraries' bytes the archive module handed over as they unpacked, by their number
   // (l2bi_take_archived_bytes), with the size each piece's call stated, and the pieces.
@@ -47,11 +49,13 @@ struct PageFiles {
     archivedPieces = 0;
   }
   // Serves the file at `path` as the archive read a part at a time, from its first byte on.
-  void ServeParts(const std::string& path, std::uint64_t failFrom = UINT64_MAX) {
+  void ServeParts(const std::string& path, std::uint64_t failFrom = UINT64_MAX,
+                  bool together = true) {
     partsPath = path;
     partsCopied = 0;
     partsCalls = 0;
     partsFailFrom = failFrom;
+    partsTogether = together;
   }
 };
 

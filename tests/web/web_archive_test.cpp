@@ -24,6 +24,7 @@
 #include "support/page_calls.h"
 #include "support/pe_builder.h"
 #include "support/worked_example.h"
+#include "web/archive_parts.h"
 #include "web/archive_reading.h"
 #include "web/archived_client_record.h"
 #include "web/choice_sentences.h"
@@ -372,8 +373,8 @@ class ArchiveReadingTest : public ::testing::Test {
   // The same, of the archive at `file` on disk read a part at a time, as the page's worker
   // reads an archive from the File given.
   static Said PageSaysByParts(const std::string& file, const std::string& path,
-                              std::vector<Json>* shown = nullptr) {
-    PageFiles::Held().ServeParts(file);
+                              std::vector<Json>* shown = nullptr, bool together = true) {
+    PageFiles::Held().ServeParts(file, UINT64_MAX, together);
     PageFiles::Held().ForgetArchived();
     return PageSaysOf(l2bi_read_archive(path.c_str(), 3, 0, static_cast<double>(fs::file_size(file)), ""),
                       shown);
@@ -653,16 +654,25 @@ TEST_F(ArchiveReadingTest, AnArchivePast4GiBIsReadAPartAtATimeAsTheScannerReadsI
       ASSERT_GT(size, std::uint64_t{1} << 32);
       const Said scanner = ScannerSays(archive);
       ASSERT_EQ(scanner.lines.size(), 1u);
-      const Said page = PageSaysByParts(archive, archive);
-      EXPECT_EQ(page.lines, scanner.lines);
-      EXPECT_EQ(page.problems, scanner.problems);
       const std::uint64_t dataFiles = size / layout.fileSize;
-      // The libraries and 120 small files, and a short block for each of the archive's
-      // headers (4 KiB, and a zip's directory, 80 bytes for each file, read whole).
-      EXPECT_LT(PageFiles::Held().partsCopied, (std::uint64_t{1} << 20) * 16 + dataFiles * 4200);
-      // One call for each of the data files; the rest, a zip's directory and the system
-      // folder's run of 16 MiB, in at most 24 more.
-      EXPECT_LE(PageFiles::Held().partsCalls, dataFiles + 24);
+      const bool zip = std::string(format) == "zip";
+      // A zip's headers are fetched many to a call where the script can, one by one where it
+      // cannot: the same answer either way.
+      for (const bool together : {true, false}) {
+        SCOPED_TRACE(together ? "parts together" : "a part at a time");
+        const Said page = PageSaysByParts(archive, archive, nullptr, together);
+        EXPECT_EQ(page.lines, scanner.lines);
+        EXPECT_EQ(page.problems, scanner.problems);
+        // The libraries and 120 small files, and a short block for each of the archive's
+        // headers (4 KiB, and a zip's directory, 80 bytes for each file, read twice).
+        EXPECT_LT(PageFiles::Held().partsCopied, (std::uint64_t{1} << 20) * 16 + dataFiles * 4300);
+        // A call for each of the data files, or for each kPlannedAtOnce of a zip's; the rest,
+        // a zip's directory and the system folder's run of 16 MiB, in at most 24 more.
+        const std::uint64_t headerCalls =
+            zip && together ? dataFiles / ArchivePartSource::kPlannedAtOnce + 1 : dataFiles;
+        EXPECT_LE(PageFiles::Held().partsCalls, headerCalls + 24);
+        if (!zip) break;
+      }
       fs::remove(archive);
     }
   }
