@@ -8,8 +8,10 @@
 //   zip and tar: the page's own floor, a page that only reads the two libraries' bytes
 //   (goal: within 2x), and the tab's memory growth against twice the libraries plus the
 //   modules; with thousands of files, also a page that only reads a 4 KiB block at each
-//   entry's header and the libraries' packed bytes, one read after another, as any reader
-//   that walks the archive's entries must (libarchive's readers do, a zip's too);
+//   entry's header and the libraries' packed bytes, one read after another: what walking
+//   the entries a read at a time costs (libarchive's readers walk them; a tar's header tells
+//   where the next lies, while a zip's are all named by its directory, and the page fetches
+//   those many to a read, below this);
 //   7z: bsdtar unpacking the archive (goal: within 1.5x); the page, like the scanner, reads a
 //   solid archive through to its end, where more clients may be.
 // The page is measured on its first hand-over on a fresh page, which starts the archive's
@@ -256,8 +258,8 @@ try {
       `the files given, ${median(floor.changed).toFixed(0)} ms from their change event; ` +
       `l2buildinfo-scan --json --hash: ${scanned.toFixed(0)} ms`);
     if (parts) {
-      console.log(`  walking floor (a fresh page reading a 4 KiB block at each of the ${parts.length - 2} ` +
-        `entries' headers and the libraries' packed bytes, one read after another): median ` +
+      console.log(`  walking the entries a read at a time (a fresh page reading a 4 KiB block at each of the ` +
+        `${parts.length - 2} entries' headers and the libraries' packed bytes, one read after another): median ` +
         `${median(walked.time).toFixed(0)} ms from the files given, ${median(walked.changed).toFixed(0)} ms ` +
         `from their change event`);
     }
@@ -271,7 +273,7 @@ try {
         `${ratio(measured.later, floor.time)}; from the change event ${median(measured.changedLater).toFixed(0)} ms, ` +
         `${ratio(measured.changedLater, floor.changed)}`);
       if (parts) {
-        console.log(`  ${name} against the walking floor: first hand-over ` +
+        console.log(`  ${name} against walking the entries a read at a time: first hand-over ` +
           `${(median(measured.time) / median(walked.time)).toFixed(2)}x, again ` +
           `${(median(measured.later) / median(walked.time)).toFixed(2)}x`);
       }

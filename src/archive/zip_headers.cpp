@@ -128,7 +128,7 @@ std::vector<std::uint64_t> ZipLocalHeaderOffsets(ByteSource& source) {
     return {};
   }
   std::vector<std::uint64_t> offsets;
-  offsets.reserve(static_cast<std::size_t>(entries));
+  offsets.reserve(static_cast<std::size_t>(std::min(entries, directorySize / kRecordSize)));
   DirectoryBytes directory(source, directoryStart, directorySize);
   for (std::uint64_t i = 0; i < entries; ++i) {
     const std::uint8_t* fixed = directory.Take(kRecordSize);
