@@ -115,35 +115,28 @@ self.l2biArchives = (() => {
   // `progress(position)`, the furthest byte reached.
   function readByParts(reader, path, file, progress, read = contents) {
     const sync = new FileReaderSync();
-    reader.readArchivePart = (offset, size, into) => {
+    // `blob`'s bytes, `size` of them, copied to `into` in the module; the furthest byte
+    // reached told. 0 when the browser could not read them all.
+    const serve = (blob, size, into, reached) => {
       try {
-        const part = new Uint8Array(sync.readAsArrayBuffer(file.slice(offset, offset + size)));
-        if (part.length !== size) return 0;
-        reader.HEAPU8.set(part, into);
-        progress(offset + size);
+        const bytes = new Uint8Array(sync.readAsArrayBuffer(blob));
+        if (bytes.length !== size) return 0;
+        reader.HEAPU8.set(bytes, into);
+        progress(reached);
         return size;
       } catch (error) {
         return 0;
       }
     };
+    reader.readArchivePart = (offset, size, into) =>
+      serve(file.slice(offset, offset + size), size, into, offset + size);
     // Parts far apart (a zip's headers) in one read of the browser's, a Blob of their slices:
     // each read costs far more than its bytes.
     reader.readArchiveParts = (offsets, sizes, into) => {
-      try {
-        const slices = [];
-        let total = 0;
-        for (let i = 0; i < offsets.length; ++i) {
-          slices.push(file.slice(offsets[i], offsets[i] + sizes[i]));
-          total += sizes[i];
-        }
-        const parts = new Uint8Array(sync.readAsArrayBuffer(new Blob(slices)));
-        if (parts.length !== total) return 0;
-        reader.HEAPU8.set(parts, into);
-        progress(offsets[offsets.length - 1] + sizes[sizes.length - 1]);
-        return total;
-      } catch (error) {
-        return 0;
-      }
+      const slices = Array.from(offsets, (offset, i) => file.slice(offset, offset + sizes[i]));
+      const total = sizes.reduce((sum, size) => sum + size, 0);
+      const last = offsets.length - 1;
+      return serve(new Blob(slices), total, into, offsets[last] + sizes[last]);
     };
     try {
       return read(reader, path, 3, file.size, '');

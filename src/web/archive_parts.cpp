@@ -30,9 +30,7 @@ bool ArchivePartSource::FetchPlanned(std::uint64_t offset) {
   if (fetchFailed_) return false;
   const auto first = std::lower_bound(planned_.begin(), planned_.end(), offset);
   if (first == planned_.end() || *first != offset) return false;
-  fetched_.starts.clear();
-  fetched_.sizes.clear();
-  fetched_.places.clear();
+  fetched_.Forget();
   fetchOffsets_.clear();
   std::uint32_t total = 0;
   for (auto at = first; at != planned_.end() && *at < size_ &&
@@ -53,9 +51,7 @@ bool ArchivePartSource::FetchPlanned(std::uint64_t offset) {
   fetched_.bytes.resize(total);
   if (l2bi_read_archive_parts(static_cast<std::uint32_t>(fetched_.starts.size()), fetchOffsets_.data(),
                               fetched_.sizes.data(), fetched_.bytes.data()) != total) {
-    fetched_.starts.clear();
-    fetched_.sizes.clear();
-    fetched_.places.clear();
+    fetched_.Forget();
     fetchFailed_ = true;
     return false;
   }

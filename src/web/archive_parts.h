@@ -69,6 +69,12 @@ class ArchivePartSource final : public ByteSource {
     std::vector<std::uint32_t> sizes;
     std::vector<std::uint32_t> places;
     std::vector<std::uint8_t> bytes;
+    // Holds no blocks; the room for their bytes is kept.
+    void Forget() {
+      starts.clear();
+      sizes.clear();
+      places.clear();
+    }
   };
   // The fetched block that holds `offset`, as a span of up to `wanted` bytes; empty for none.
   ByteSpan FromFetched(std::uint64_t offset, std::uint32_t wanted) const;

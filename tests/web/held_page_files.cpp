@@ -28,20 +28,32 @@ extern "C" void l2bi_read_page_file(std::uint32_t file, std::uint32_t offset, st
   held.copied += size;
 }
 
-extern "C" std::uint32_t l2bi_read_archive_part(double offset, std::uint32_t size,
-                                                std::uint8_t* into) {
+namespace {
+
+// Copies `size` bytes of the archive served from `offset` on into `into`, as the browser does:
+// all of them, or 0 where it fails from partsFailFrom on.
+std::uint32_t ServePart(std::ifstream& file, double offset, std::uint32_t size,
+                        std::uint8_t* into) {
   l2bi::PageFiles& held = l2bi::PageFiles::Held();
   const auto start = static_cast<std::uint64_t>(offset);
   EXPECT_EQ(static_cast<double>(start), offset) << "a whole number of bytes";
-  ++held.partsCalls;
   if (start + size > held.partsFailFrom) return 0;
-  std::ifstream file(held.partsPath, std::ios::binary);
   file.seekg(static_cast<std::streamoff>(start));
   file.read(reinterpret_cast<char*>(into), size);
   EXPECT_EQ(static_cast<std::uint64_t>(file.gcount()), size)
       << "a read past the end of " << held.partsPath << " at " << start;
   held.partsCopied += static_cast<std::uint64_t>(file.gcount());
   return static_cast<std::uint32_t>(file.gcount());
+}
+
+}  // namespace
+
+extern "C" std::uint32_t l2bi_read_archive_part(double offset, std::uint32_t size,
+                                                std::uint8_t* into) {
+  l2bi::PageFiles& held = l2bi::PageFiles::Held();
+  ++held.partsCalls;
+  std::ifstream file(held.partsPath, std::ios::binary);
+  return ServePart(file, offset, size, into);
 }
 
 extern "C" std::uint32_t l2bi_read_archive_parts(std::uint32_t count, const double* offsets,
@@ -53,16 +65,10 @@ extern "C" std::uint32_t l2bi_read_archive_parts(std::uint32_t count, const doub
   std::ifstream file(held.partsPath, std::ios::binary);
   std::uint32_t total = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const auto start = static_cast<std::uint64_t>(offsets[i]);
-    EXPECT_EQ(static_cast<double>(start), offsets[i]) << "a whole number of bytes";
     if (i > 0) EXPECT_GT(offsets[i], offsets[i - 1]) << "parts in the file's order";
-    if (start + sizes[i] > held.partsFailFrom) return 0;
-    file.seekg(static_cast<std::streamoff>(start));
-    file.read(reinterpret_cast<char*>(into + total), sizes[i]);
-    EXPECT_EQ(static_cast<std::uint64_t>(file.gcount()), sizes[i])
-        << "a read past the end of " << held.partsPath << " at " << start;
-    held.partsCopied += static_cast<std::uint64_t>(file.gcount());
-    total += static_cast<std::uint32_t>(file.gcount());
+    const std::uint32_t copied = ServePart(file, offsets[i], sizes[i], into + total);
+    if (copied != sizes[i]) return 0;
+    total += copied;
   }
   return total;
 }

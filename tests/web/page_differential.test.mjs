@@ -3,7 +3,8 @@
 // every member of every JSON line compared. The table holds every sample library the tests
 // build, the sample clients, the bench's client of realistic size, and large cores with the
 // build path at every edge of the blocks the page reads and of their sections' raw data; the
-// bench's client is also given inside a zip and a tar past 4 GiB, read a part at a time.
+// bench's client is also given inside a zip and a tar past 4 GiB, in large data files and in
+// a client's thousands of files, read a part at a time.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -83,11 +84,14 @@ before(() => {
     run('python3', [archiveOf, format, path.join(dir, `table.${format}`), table]);
   }
   // The bench's client kept as clients are kept for real: in a zip64 and a tar past 4 GiB, its
-  // system folder last (the game's data left as holes of a sparse file).
+  // system folder last (the game's data left as holes of a sparse file), in large data files
+  // and in a client's thousands of files (1 MiB each: a zip's headers fetched many at a time).
   for (const format of ['zip', 'tar']) {
-    run('python3', [path.join(path.dirname(archiveOf), 'large_client_archive.py'), format,
-      path.join(dir, `large.${format}`), '4600000000',
-      path.join(system('bench_client'), 'Engine.dll'), path.join(system('bench_client'), 'Core.dll')]);
+    for (const [layout, fileSize] of [['large', []], ['thousands', ['1048576']]]) {
+      run('python3', [path.join(path.dirname(archiveOf), 'large_client_archive.py'), format,
+        path.join(dir, `${layout}.${format}`), '4600000000', path.join(system('bench_client'),
+          'Engine.dll'), path.join(system('bench_client'), 'Core.dll'), ...fileSize]);
+    }
   }
 });
 
@@ -139,8 +143,7 @@ test('the table as a folder and in a zip, a 7z and a tar: every line as the scan
     const name = `table.${format}`;
     assertSameLines(await pageLines(opened.page, '#files', path.join(dir, name)), scannerLines(name), name);
   }
-  for (const format of ['zip', 'tar']) {
-    const name = `large.${format}`;
+  for (const name of ['large.zip', 'large.tar', 'thousands.zip', 'thousands.tar']) {
     assert.ok(fs.statSync(path.join(dir, name)).size > 2 ** 32, name);
     const expected = scannerLines(name);
     assert.equal(expected.length, 1, name);
