@@ -8,7 +8,18 @@
 
 importScripts('l2bi_archive.js', 'module_calls.js', 'archive_files.js');
 
-const started = createL2biArchive();
+// Once started, the module reads a small archive of its own, while the person is still
+// choosing: the first archive read in a new worker otherwise waits for the browser to compile
+// the code it runs (src/web/warm_up_archive.h). Its answer is of no use here; a module that
+// could not read it reads the next all the same.
+const started = createL2biArchive().then((reader) => {
+  try {
+    l2biModuleCalls(reader, 'archive').warmArchiveReading();
+  } catch (error) {
+    // only slower
+  }
+  return reader;
+});
 
 // {id, contents: null} when the module could not start or stopped on an error: the page then
 // reads the archive itself.

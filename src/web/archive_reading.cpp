@@ -16,6 +16,7 @@
 #include "web/guarded_step.h"
 #include "web/page_file.h"
 #include "web/page_text.h"
+#include "web/warm_up_archive.h"
 
 namespace l2bi {
 
@@ -93,6 +94,14 @@ const ScriptLibrary* LibraryOf(const WebArchiveReading* reading, std::uint32_t c
 }  // namespace l2bi
 
 std::uint32_t l2bi_max_archive_file_size() noexcept { return l2bi::kMaxArchiveFileSize; }
+
+std::int32_t l2bi_warm_archive_reading() noexcept {
+  l2bi::StepProblem problem;
+  bool found = false;
+  l2bi::RunGuarded("reading the module's own archive", problem,
+                   [&] { found = l2bi::WarmArchiveReading(); });
+  return found ? 1 : 0;
+}
 
 l2bi::WebArchiveReading* l2bi_read_archive(const char* path, std::int32_t state, std::uint32_t file,
                                            double size, const char* readError) noexcept {

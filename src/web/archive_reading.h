@@ -37,6 +37,12 @@ void l2bi_take_archived_bytes(std::uint32_t number, double statedSize, const std
 // kMaxArchiveFileSize, for the page's check before it reads an archive.
 std::uint32_t l2bi_max_archive_file_size() noexcept;
 
+// Reads a small archive the module makes itself and forgets what it found, so that the
+// browser has compiled the code an archive's reading runs before the first archive a person
+// gives (web/warm_up_archive.h): called once the module has started. 1 when the reading found
+// what the archive holds, 0 when it did not (then the first archive is only slower).
+std::int32_t l2bi_warm_archive_reading() noexcept;
+
 // Reads the archive given as `path` (relative, '/'-separated, as the browser gives it), as it
 // became when the page read it:
 //   state 0, read: its `size` bytes are the page's file number `file` (l2bi_read_page_file),

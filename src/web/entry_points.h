@@ -96,6 +96,7 @@
   L2BI_ENTRY(catalogue, server_setting, text, (handle)) \
   L2BI_ENTRY(catalogue, free_server_reading, none, (handle)) \
   L2BI_ENTRY(archive, max_archive_file_size, u32, ()) \
+  L2BI_ENTRY(archive, warm_archive_reading, i32, ()) \
   L2BI_ENTRY(archive, read_archive, handle, (text, i32, u32, f64, text)) \
   L2BI_ENTRY(archive, recognise_archive, handle, (text, i32, u32, f64, text)) \
   L2BI_ENTRY(archive, archive_kind, i32, (handle)) \

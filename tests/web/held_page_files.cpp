@@ -65,7 +65,9 @@ extern "C" std::uint32_t l2bi_read_archive_parts(std::uint32_t count, const doub
   std::ifstream file(held.partsPath, std::ios::binary);
   std::uint32_t total = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (i > 0) EXPECT_GT(offsets[i], offsets[i - 1]) << "parts in the file's order";
+    if (i > 0) {
+      EXPECT_GT(offsets[i], offsets[i - 1]) << "parts in the file's order";
+    }
     const std::uint32_t copied = ServePart(file, offsets[i], sizes[i], into + total);
     if (copied != sizes[i]) return 0;
     total += copied;

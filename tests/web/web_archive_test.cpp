@@ -30,6 +30,7 @@
 #include "web/choice_sentences.h"
 #include "web/held_page_files.h"
 #include "web/scan_results.h"
+#include "web/warm_up_archive.h"
 #include "web/web_scan.h"
 
 namespace l2bi {
@@ -821,6 +822,7 @@ TEST_F(ArchiveReadingTest, ALibraryWithoutBytesIsNotReadForTheArchivesReason) {
                             .c_str()),
             0);
   PageFiles& held = PageFiles::Held();
+  held.ForgetArchived();  // what a test before left
   const Bytes bytes = FileBytes(archive);
   WebArchiveReading* reading =
       l2bi_read_archive("c.zip", 0, held.Hold(bytes), static_cast<double>(bytes.size()), "");
@@ -841,6 +843,33 @@ TEST_F(ArchiveReadingTest, ALibraryWithoutBytesIsNotReadForTheArchivesReason) {
   }
   EXPECT_EQ(Json::parse(page.lines[0])["protocolVersion"], 152);
   l2bi_free_archive_reading(reading);
+}
+
+// The archive the module reads as it starts, so that the browser compiles its code before a
+// person's first archive: a zip Python's zipfile reads whole, each entry's check matching, its
+// libraries deflated runs of zeros a few KiB long, and the module's reading of it finding its
+// client. A check or a deflated stream written wrong fails both.
+TEST_F(ArchiveReadingTest, TheModulesOwnArchiveIsAZipThatOthersReadAndItFindsItsClient) {
+  const std::vector<std::uint8_t> zip = WarmUpArchive();
+  const std::string path = At("warm-up.zip");
+  WriteAll(path, Bytes(zip.begin(), zip.end()));
+  const std::string listed = At("warm-up.txt");
+  const std::string command =
+      "python3 -c 'import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "print(z.testzip())\n"
+      "for i in z.infolist():\n"
+      "    data = z.read(i)\n"
+      "    print(i.filename, i.compress_type, len(data), i.compress_size < 8192, not data.strip(b\"\\0\"))' '" +
+      path + "' > '" + listed + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  const Bytes text = FileBytes(listed);
+  EXPECT_EQ(std::string(text.begin(), text.end()),
+            "None\n"
+            "system/Core.dll 8 " + std::to_string(kWarmUpCoreSize) + " True True\n"
+            "system/Engine.dll 8 " + std::to_string(kWarmUpEngineSize) + " True True\n"
+            "system/l2.ini 0 28 True False\n");
+  EXPECT_EQ(l2bi_warm_archive_reading(), 1);
 }
 
 // Records that are not the archive module's are a sentence, not a crash.
