@@ -15,10 +15,11 @@
 //   7z: bsdtar unpacking the archive (goal: within 1.5x); the page, like the scanner, reads a
 //   solid archive through to its end, where more clients may be.
 // The page is measured on its first hand-over on a fresh page, which starts the archive's
-// worker and compiles its module, and on a second on the same page; each is given through the
-// page's button and the file dialog it opens, which stays open while a person chooses
-// (L2BI_CHOOSING_MS, a second by default), the time counted from the files given. The floor
-// page is timed from the files given too, and both again from their change event, which
+// worker, compiles its module and reads the module's own small archive (the browser compiles
+// the reading's code for speed as it runs), and on a second on the same page; each is given
+// through the page's button and the file dialog it opens, which stays open while a person
+// chooses (L2BI_CHOOSING_MS, a second by default), the time counted from the files given. The
+// floor page is timed from the files given too, and both again from their change event, which
 // leaves out the browser's own delivery of the files to the page (the same for any page).
 // Each answer is checked against l2buildinfo-scan's for the same archive.
 //   node bench/web/large_archives.mjs [FORMAT...]   (zip, tar, 7z: all by default; after the

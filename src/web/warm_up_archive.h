@@ -3,9 +3,9 @@
 // runs, at first quickly and slowly running, and again for speed once a function has run
 // long; a function already running keeps its first code until it returns. The first archive
 // read in a new worker therefore unpacked and hashed its libraries at that first code, and
-// took far longer than the next. This archive runs the same code first: the zip reader, the
-// unpacking of deflated data, its check and the libraries' digest, over enough bytes that the
-// browser recompiles them.
+// took about a third longer than the next. This archive runs the same code first: the zip
+// reader, the unpacking of deflated data, its check and the libraries' digest, over enough
+// bytes that the browser recompiles them.
 #pragma once
 
 #include <cstdint>
