@@ -59,9 +59,12 @@ class BitWriter {
   int held_ = 0;  // below 8 between calls, so that pending_ never overflows
 };
 
-// 1 + 258 * `copies` zeros, deflated: one block with the fixed codes, a zero and then
-// `copies` times "258 bytes from 1 back". Unpacking it runs the decoder's main loop.
-std::vector<std::uint8_t> DeflatedZeros(std::uint32_t copies) {
+// `size` zeros, deflated: one block with the fixed codes, a zero and then "258 bytes from 1
+// back" as often as it takes. Unpacking it runs the decoder's main loop.
+template <std::uint32_t size>
+std::vector<std::uint8_t> DeflatedZeros() {
+  static_assert(size % 258 == 1, "a zero and then whole copies of 258");
+  constexpr std::uint32_t copies = size / 258;
   std::vector<std::uint8_t> out;
   BitWriter bits(out);
   bits.Put(1, 1);         // the last block
@@ -152,8 +155,9 @@ void PutEntryFields(std::vector<std::uint8_t>& zip, const WarmUpEntry& entry) {
 std::vector<std::uint8_t> WarmUpArchive() {
   const std::string mark = CipherMark();
   WarmUpEntry entries[] = {
-      {"system/Core.dll", 8, DeflatedZeros(1016), kWarmUpCoreSize, Crc32(kWarmUpCoreSize, "")},
-      {"system/Engine.dll", 8, DeflatedZeros(4064), kWarmUpEngineSize,
+      {"system/Core.dll", 8, DeflatedZeros<kWarmUpCoreSize>(), kWarmUpCoreSize,
+       Crc32(kWarmUpCoreSize, "")},
+      {"system/Engine.dll", 8, DeflatedZeros<kWarmUpEngineSize>(), kWarmUpEngineSize,
        Crc32(kWarmUpEngineSize, "")},
       {"system/l2.ini", 0, std::vector<std::uint8_t>(mark.begin(), mark.end()),
        static_cast<std::uint32_t>(mark.size()), Crc32(0, mark)},
